@@ -23,6 +23,10 @@ public:
     virtual void SetPercent(int percent) = 0;
     // The WAVE Convert window, shown while a WAV file goes through the ACM.
     virtual WaveConvertView& WaveConvertWindow() = 0;
+    // Around that step: a windowed front end hides its Convert window at the
+    // begin and shows it again at the end.
+    virtual void BeginWaveConvert() {}
+    virtual void EndWaveConvert() {}
     // The job is over: 0xFF10 asks the main window to refresh the file list.
     virtual void EndJob(std::uint32_t notification) = 0;
 };
