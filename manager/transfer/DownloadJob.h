@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "JobRun.h"
+#include "StoredName.h"
 
 namespace murmex {
 
@@ -16,6 +17,8 @@ public:
     // pcFolder: the target folder, ending in '/'.
     DownloadJob(CRecorder& recorder, BlockDevice& device, JobFrontEnd& frontEnd, std::vector<std::uint32_t> selection,
                 std::string pcFolder);
+    // How stored names become PC file names; automatic unless set.
+    void SetNameCodec(StoredNameCodec codec) { names_ = std::move(codec); }
     JobOutcome Run();
 
 private:
@@ -27,6 +30,7 @@ private:
     JobRun run_;
     std::vector<std::uint32_t> selection_;
     std::string pcFolder_;
+    StoredNameCodec names_;
 };
 
 }  // namespace murmex

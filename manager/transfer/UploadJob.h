@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "JobRun.h"
+#include "StoredName.h"
 
 namespace murmex {
 
@@ -20,6 +21,9 @@ public:
 
     UploadJob(CRecorder& recorder, BlockDevice& device, JobFrontEnd& frontEnd, std::vector<std::string> paths,
               std::uint32_t folderSelection, NativeFileConverter* converter = nullptr);
+    // The code page data messages store their names in; automatic (the PC
+    // file's name as it is) unless set.
+    void SetNameCodec(StoredNameCodec codec) { names_ = std::move(codec); }
     JobOutcome Run();
 
 private:
@@ -35,6 +39,7 @@ private:
     std::uint32_t folderSelection_;
     std::uint32_t searchStart_ = 0;
     NativeFileConverter* converter_;
+    StoredNameCodec names_;
     std::uint64_t total_ = 0;
     std::uint64_t finished_ = 0;
 };
