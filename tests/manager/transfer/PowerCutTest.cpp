@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <limits>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -19,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include "CardCheck.h"
+#include "CardRepair.h"
 #include "DeleteJob.h"
 #include "JobTestSupport.h"
 #include "UploadJob.h"
@@ -307,6 +310,116 @@ TEST_P(PowerCut, CardSurvivesACutAtEveryWriteAndErase) {
     std::printf("[ power cut ] %s %s: %zu writes/erases, %zu cut points unrecoverable\n",
                 VariantCodeText(variant_->code).c_str(), std::get<1>(GetParam()) == Job::Upload ? "upload" : "delete",
                 ops.size(), lost.size());
+}
+
+// Every message the card lists that reads back, by folder and slot, and the
+// blocks of every listed message's chain.
+struct Listing {
+    std::map<std::pair<std::uint32_t, std::uint32_t>, Bytes> readable;
+    std::set<std::uint32_t> claimed;
+};
+
+Listing ListCard(MountedCard& card) {
+    Listing out;
+    CRecorder& recorder = card.Recorder();
+    for (std::uint32_t f = 0; f < recorder.GetFolderCount(); ++f)
+        for (std::uint32_t slot = 0; slot < recorder.GetMessageCount(f); ++slot) {
+            for (std::uint32_t b : ChainBlocks(recorder, recorder.Store().GetFirstBlockAddress(f, slot))) out.claimed.insert(b);
+            if (auto data = ReadMessageData(recorder, card.Device(), f, slot)) out.readable[{f, slot}] = *data;
+        }
+    return out;
+}
+
+std::multiset<Bytes> DataOf(const Listing& listing, const std::set<std::pair<std::uint32_t, std::uint32_t>>& without) {
+    std::multiset<Bytes> out;
+    for (const auto& [place, data] : listing.readable)
+        if (!without.count(place)) out.insert(data);
+    return out;
+}
+
+std::string Findings(const CheckReport& report) {
+    std::string text;
+    for (const Finding& f : report.findings) text += std::string("\n  ") + FindingKindName(f.kind) + ": " + f.text;
+    return text;
+}
+
+CheckReport CheckImage(const std::string& path, CMessageStore& store, CCardDevice& device) {
+    device.SetCardImageMode(true);
+    EXPECT_TRUE(device.ConnectImage(path));
+    FixedTwoModeAnswer yes;
+    return MountAndCheck(store, device, yes);
+}
+
+// After every cut the card check names each message block the job had
+// written or erased and left half done: written but in no listed message,
+// or erased but still in one. Its repair then leaves a card that mounts,
+// passes the job's own checks, has nothing repairable left, and reads back
+// every message that read back after the cut.
+TEST_P(PowerCut, CheckNamesWhatEveryCutLeftAndRepairKeepsEveryIntactMessage) {
+    const std::vector<PowerCutDevice::Op> ops = RunWithCut(PowerCutDevice::kNever);
+    ASSERT_FALSE(HasFailure());
+    for (const std::string* image : {&base_, &work_}) {
+        CMessageStore store;
+        CCardDevice device;
+        const CheckReport report = CheckImage(*image, store, device);
+        EXPECT_TRUE(report.Clean()) << *image << Findings(report);
+    }
+
+    const std::uint32_t s = variant_->blockSize;
+    std::size_t lost = 0, named = 0, leftOver = 0;
+    for (std::uint64_t k = 0; k < ops.size() && !HasFailure(); ++k) {
+        SCOPED_TRACE("power cut at write/erase " + std::to_string(k) + " of " + std::to_string(ops.size()));
+        RunWithCut(k);
+        std::map<std::uint32_t, bool> lastWasWrite;  // message blocks the job touched before the cut
+        for (std::uint64_t i = 0; i < k; ++i)
+            if (!InSystemArea(ops[i].address)) lastWasWrite[ops[i].address / s] = !ops[i].erase;
+
+        CMessageStore store;
+        CCardDevice device;
+        const CheckReport report = CheckImage(work_, store, device);
+        if (!report.mounted) {
+            // Only a system area lost between its erase and its write.
+            EXPECT_EQ(report.findings.size(), 1u) << Findings(report);
+            EXPECT_EQ(report.Repairable(), 0u);
+            ++lost;
+            continue;
+        }
+        MountedCard cut(work_);
+        ASSERT_TRUE(cut.Mount());
+        const Listing listed = ListCard(cut);
+        named += report.Clean() ? 0 : 1;
+        std::set<std::uint32_t> blocksNamed;
+        for (const Finding& f : report.findings) blocksNamed.insert(f.blocks.begin(), f.blocks.end());
+        for (const auto& [block, written] : lastWasWrite) {
+            if (written != (listed.claimed.count(block) > 0)) {
+                EXPECT_TRUE(blocksNamed.count(block)) << "block " << block << (written ? " written" : " erased")
+                                                << " by the job is not named" << Findings(report);
+            }
+        }
+
+        std::set<std::pair<std::uint32_t, std::uint32_t>> removed;
+        for (const Finding& f : report.findings)
+            if (f.slot && (f.repair == RepairAction::RemoveSlot || f.repair == RepairAction::RemoveMessage))
+                removed.insert({f.slot->folder, f.slot->slot});
+        const RepairOutcome outcome = RepairCard(store, device, report);
+        EXPECT_TRUE(outcome.failures.empty()) << outcome.failures.front();
+        CMessageStore again;
+        const CheckReport left = CheckImage(work_, again, device);
+        EXPECT_TRUE(left.mounted);
+        EXPECT_EQ(left.Repairable(), 0u) << Findings(left);
+        leftOver += left.Clean() ? 0 : 1;
+        for (const Finding& f : left.findings)
+            EXPECT_EQ(f.kind, FindingKind::MessagePartlyErased) << "left after the repair: " << f.text;
+
+        MountedCard repaired(work_);
+        ASSERT_TRUE(repaired.Mount());
+        scenario_->Check(repaired, nullptr);
+        EXPECT_TRUE(DataOf(ListCard(repaired), {}) == DataOf(listed, removed)) << "the repair changed a message";
+    }
+    std::printf("[ card check ] %s %s: %zu cut points, %zu with findings, %zu not mounting, %zu with a half-deleted "
+                "message left after the repair\n",
+                VariantCodeText(variant_->code).c_str(), std::get<1>(GetParam()) == Job::Upload ? "upload" : "delete",
+                ops.size(), named, lost, leftOver);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllVariants, PowerCut,
