@@ -10,6 +10,7 @@ const char* const kUsageText =
     "       murmex CARD get [MSG ...] [-o DIR] [--yes|--no]\n"
     "       murmex CARD put FILE... [--folder NAME|All]\n"
     "       murmex CARD rm MSG...\n"
+    "       murmex CARD fsck [--repair [--yes|--no] [-o DIR]] [--json]\n"
     "       murmex format FILE --variant 0xFF0000XY [--bad-blocks B,B,...] [--unmarked] [--force]\n"
     "       murmex convert IN... OUT [--lp] [--yes|--no]   # .wav -> .mxd encodes, .mxd -> .wav decodes\n"
     "       murmex convert-format IN.wav OUT.wav [--rate R] [--bits B] [--channels C] [--tag T]\n"
@@ -17,7 +18,8 @@ const char* const kUsageText =
     "CARD is --image FILE (a card image) or --bridge (the card in the USB bridge).\n"
     "MSG is a listed file name (MsgA001.mxd, MsgA003-report.doc) or FOLDER:SLOT\n"
     "with the slot counted from 1 (A:1, Pic:12).\n"
-    "Exit status: 0 success, 1 a job reported an error, 2 usage error.\n";
+    "Exit status: 0 success, 1 a job reported an error, 2 usage error.\n"
+    "fsck: 0 clean, 1 problems found (all repaired with --repair), 4 problems left, 8 card not reached.\n";
 
 namespace {
 
@@ -56,6 +58,7 @@ Options Parse(const std::vector<std::string>& args) {
         else if (a == "--bad-blocks") o.badBlocks = value();
         else if (a == "--unmarked") o.unmarked = true;
         else if (a == "--force") o.force = true;
+        else if (a == "--repair") o.repair = true;
         else if (a == "--lp") o.lp = true;
         else if (a == "--rate") o.rate = Number(a, value());
         else if (a == "--bits") o.bits = Number(a, value());

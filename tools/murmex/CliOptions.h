@@ -22,6 +22,7 @@ struct Options {
     std::optional<std::string> badBlocks;
     bool unmarked = false;
     bool force = false;
+    bool repair = false;              // fsck --repair
     bool lp = false;
     bool help = false;
     std::optional<std::uint32_t> rate;

@@ -1,0 +1,138 @@
+// murmex CARD fsck: its exit status, its JSON report read back, the answer
+// it needs before a repair, and the copy of the card it makes before
+// repairing a card in the bridge.
+#include <functional>
+#include <nlohmann/json.hpp>
+
+#include "MurmexCliFixture.h"
+
+namespace {
+
+using namespace murmex::test;
+namespace fs = std::filesystem;
+
+constexpr std::uint64_t kBlock = 16384;  // the variant below
+constexpr int kFreeBlock = 40;
+constexpr int kBigMessageMiddle = 7;  // a.doc takes blocks 6-8, b.doc block 9
+constexpr int kSmallMessage = 9;
+
+class MurmexFsck : public MurmexCli {
+protected:
+    // A 16 MB card with two data messages.
+    void MakeCard() {
+        ASSERT_EQ(Run("format card.tmf --force --variant 0xFF000021").status, 0);
+        WriteFile(dir_ / "a.doc", RandomBytes(40000, 1));
+        WriteFile(dir_ / "b.doc", RandomBytes(3000, 2));
+        ASSERT_EQ(Run("--image card.tmf put a.doc b.doc").status, 0);
+    }
+    void PutBlock(int block, char fill, std::size_t bytes = kBlock) {
+        std::fstream io(dir_ / "card.tmf", std::ios::binary | std::ios::in | std::ios::out);
+        io.seekp(static_cast<std::streamoff>(block * kBlock));
+        io << std::string(bytes, fill);
+    }
+    std::string Card() { return ReadFile(dir_ / "card.tmf"); }
+};
+
+TEST_F(MurmexFsck, ExitStatusSaysCleanProblemsRepairedOrLeft) {
+    struct Case {
+        const char* name;
+        std::function<void()> damage;
+        const char* args;
+        int status;
+        const char* words;   // in what it prints
+        int statusAfter;     // of a plain check afterwards
+    };
+    const Case cases[] = {
+        {"clean", [] {}, "fsck", 0, "clean", 0},
+        {"found, check only", [this] { PutBlock(kFreeBlock, 'x', 100); }, "fsck", 1,
+         "free-not-erased: free block 40 holds data", 1},
+        {"all repaired", [this] { PutBlock(kFreeBlock, 'x', 100); }, "fsck --repair --yes", 1,
+         "repaired 1 problem(s)", 0},
+        {"half repaired",
+         [this] {
+             PutBlock(kFreeBlock, 'x', 100);
+             PutBlock(kBigMessageMiddle, '\xff');
+         },
+         "fsck --repair --yes", 4, "message-partly-erased", 1},
+        {"system area lost", [this] { PutBlock(2, '\xff'); }, "fsck --repair --yes", 4,
+         "neither block 2 nor block 3 holds the link table", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeCard();
+        c.damage();
+        const Result r = Run("--image card.tmf " + std::string(c.args));
+        EXPECT_EQ(r.status, c.status) << r.out << r.err;
+        EXPECT_NE((r.out + r.err).find(c.words), std::string::npos) << r.out << r.err;
+        EXPECT_EQ(Run("--image card.tmf fsck").status, c.statusAfter);
+    }
+}
+
+TEST_F(MurmexFsck, JsonReportReadsBackAndRepairKeepsTheIntactMessage) {
+    MakeCard();
+    PutBlock(kFreeBlock, 'x', 100);
+    PutBlock(kSmallMessage, '\xff');
+    const Result checked = Run("--image card.tmf fsck --json");
+    ASSERT_EQ(checked.status, 1) << checked.err;
+    const auto report = nlohmann::json::parse(checked.out);
+    EXPECT_EQ(report["variant"], "0xFF000021");
+    EXPECT_EQ(report["mounted"], true);
+    EXPECT_EQ(report["messages"], 2);
+    EXPECT_EQ(report["clean"], false);
+    ASSERT_EQ(report["findings"].size(), 2u) << checked.out;
+    const auto& erased = report["findings"][0];
+    EXPECT_EQ(erased["kind"], "message-erased");
+    EXPECT_EQ(erased["folder"], "A");
+    EXPECT_EQ(erased["slot"], 2);
+    EXPECT_EQ(erased["file"], "MsgA002.mxd");  // its name went with its block
+    EXPECT_EQ(erased["blocks"], nlohmann::json::array({kSmallMessage}));
+    EXPECT_EQ(erased["repair"], "remove-message");
+    const auto& dirty = report["findings"][1];
+    EXPECT_EQ(dirty["kind"], "free-not-erased");
+    EXPECT_EQ(dirty["blocks"], nlohmann::json::array({kFreeBlock}));
+    EXPECT_FALSE(dirty.contains("slot"));
+
+    const Result repaired = Run("--image card.tmf fsck --repair --yes --json");
+    ASSERT_EQ(repaired.status, 1) << repaired.err;
+    const auto after = nlohmann::json::parse(repaired.out);
+    EXPECT_EQ(after["repair"]["repaired"], 2);
+    EXPECT_EQ(after["repair"]["backup"], nullptr);
+    EXPECT_EQ(after["repair"]["after"]["clean"], true);
+    EXPECT_EQ(after["repair"]["after"]["messages"], 1);
+
+    ASSERT_EQ(Run("--image card.tmf get -o back").status, 0);
+    EXPECT_EQ(ReadFile(dir_ / "back/MsgA001-a.doc"), ReadFile(dir_ / "a.doc"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "back"), fs::directory_iterator()), 1);
+}
+
+TEST_F(MurmexFsck, RepairNeedsAnAnswerAndChangesNothingWithout) {
+    MakeCard();
+    PutBlock(kFreeBlock, 'x', 100);
+    const std::string before = Card();
+    for (const char* args : {"fsck --repair", "fsck --repair --no"}) {
+        SCOPED_TRACE(args);
+        const Result r = Run("--image card.tmf " + std::string(args));
+        EXPECT_EQ(r.status, 4) << r.err;
+        EXPECT_EQ(Card(), before);
+    }
+    EXPECT_NE(Run("--image card.tmf fsck --repair").err.find("give --yes"), std::string::npos);
+}
+
+TEST_F(MurmexFsck, RepairThroughTheBridgeCopiesTheWholeCardFirst) {
+    MakeCard();
+    PutBlock(kFreeBlock, 'x', 100);
+    const std::string before = Card();
+    const std::string bridge = "MURMEX_BRIDGE_EMULATOR='" + (dir_ / "card.tmf").string() + "'";
+    const Result r = Run("--bridge fsck --repair --yes -o backups", bridge);
+    ASSERT_EQ(r.status, 1) << r.out << r.err;
+    std::vector<fs::path> copies;
+    for (const auto& entry : fs::directory_iterator(dir_ / "backups")) copies.push_back(entry.path());
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_TRUE(copies[0].filename().string().starts_with("murmex-backup-")) << copies[0];
+    EXPECT_NE(r.err.find(copies[0].filename().string()), std::string::npos) << r.err;
+    EXPECT_TRUE(ReadFile(copies[0]) == before);
+    EXPECT_EQ(Run("--image card.tmf fsck").status, 0);
+    EXPECT_EQ(Run("--image " + copies[0].string() + " fsck").status, 1);
+}
+
+}  // namespace
