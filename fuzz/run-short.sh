@@ -26,9 +26,11 @@ trap 'rm -rf "$work"' EXIT
 declare -A max_len=([card_image_fuzz]=163841 [native_header_fuzz]=4096 [acm_stream_fuzz]=16384 [wave_header_fuzz]=4096 [codec_decode_fuzz]=4096
                     [kvcard_bridge_fuzz]=65536 [bridge_emulator_fuzz]=8192 [usb_formats_fuzz]=1024)
 
+# A sound device setting, a little longer than the longest one taken.
+max_len+=([audio_config_fuzz]=4200)
 status=0
 for target in card_image_fuzz native_header_fuzz acm_stream_fuzz wave_header_fuzz codec_decode_fuzz \
-              kvcard_bridge_fuzz bridge_emulator_fuzz usb_formats_fuzz; do
+              kvcard_bridge_fuzz bridge_emulator_fuzz usb_formats_fuzz audio_config_fuzz; do
     if [[ ! -x "$bin/$target" ]]; then
         echo "$target: not built in $bin" >&2
         status=1
