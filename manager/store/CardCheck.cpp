@@ -142,6 +142,7 @@ private:
                 Walk(c);
                 chains_.push_back(std::move(c));
             }
+            CheckSpareEntry(f);
             if (!hidden.empty()) {
                 std::string text = "folder " + layout_.GetFolderName(f) + ": ";
                 for (std::size_t i = 0; i < hidden.size(); ++i) text += (i ? ", " : "") + hidden[i];
@@ -149,6 +150,18 @@ private:
                 Add(FindingKind::HiddenSlot, text, {}, std::nullopt, RepairAction::None);
             }
         }
+    }
+
+    // Removing a slot of a full folder moves the entry behind the last slot
+    // up into it, so that entry must be empty; clearing it is a removal
+    // there (the repair does it before the folder's other removals).
+    void CheckSpareEntry(std::uint32_t f) {
+        const std::uint32_t spare = layout_.GetSlotCount(f);
+        if (directory_.IsEmpty(f, spare)) return;
+        Add(FindingKind::SpareEntryUsed,
+            "folder " + layout_.GetFolderName(f) + ": the entry after its last slot is not empty; a deletion in a full "
+            "folder would turn it into a message",
+            {}, SlotRef{f, spare, {}}, RepairAction::RemoveSlot);
     }
 
     void Claim(Chain& c, std::uint32_t block) {

@@ -23,6 +23,7 @@ enum class FindingKind {
     SystemAreaLost,       // the card does not mount
     SpareCopy,            // alternating layouts: the unused system or link block holds data
     HiddenSlot,           // a used slot behind an empty one, which the listing never reaches
+    SpareEntryUsed,       // the entry after a folder's last slot, which must stay empty, is not
     SlotOutsideCard,      // a slot's first block lies outside the message blocks
     SlotOnFreeBlock,      // a slot's first block is free in the link table
     BadLink,              // a chain links back (a loop), off the card, or into a free or bad block
@@ -39,7 +40,7 @@ enum class FindingKind {
 enum class RepairAction {
     None,           // nothing can be done without guessing or touching an intact message
     EraseBlocks,    // erase `blocks` on the card (they belong to nothing)
-    RemoveSlot,     // remove the slot; its blocks stay as they are
+    RemoveSlot,     // remove the slot (or clear the spare entry); its blocks stay as they are
     RemoveMessage,  // remove the slot and free `blocks` (its chain, erased already)
     FreeBlocks,     // free `blocks` in the link table and erase them
 };

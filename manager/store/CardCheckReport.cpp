@@ -58,6 +58,7 @@ const char* FindingKindName(FindingKind kind) {
         case FindingKind::SystemAreaLost: return "system-area-lost";
         case FindingKind::SpareCopy: return "spare-copy";
         case FindingKind::HiddenSlot: return "hidden-slot";
+        case FindingKind::SpareEntryUsed: return "spare-entry-used";
         case FindingKind::SlotOutsideCard: return "slot-outside-card";
         case FindingKind::SlotOnFreeBlock: return "slot-on-free-block";
         case FindingKind::BadLink: return "bad-link";

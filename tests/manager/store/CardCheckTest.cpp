@@ -207,6 +207,15 @@ const std::vector<Damage>& Damages() {
         {"EmptySlotBeforeUsedOnes", Always, [](CheckedCard& c) { c.EditDirectory([](SlotDirectory& d) { d.Clear(0, 1); }); },
          // A:2's blocks are lost, A:3 is out of the listing's reach.
          {K::HiddenSlot, K::LostChain}, {K::HiddenSlot}, {1, 2}},
+        {"EntryAfterTheLastSlotUsed", Always,
+         [](CheckedCard& c) {
+             c.EditDirectory([&](SlotDirectory& d) {
+                 SlotEntry e = d.Decode(0, 2);
+                 e.firstBlock = static_cast<std::uint16_t>(c.stored[3].blocks[0]);
+                 d.Encode(0, d.SlotCount(0), e);
+             });
+         },
+         {K::SpareEntryUsed}, {}, {}},
         {"SpareCopiesLeftBehind", [](const VariantDescriptor& v) { return v.writeBack == WriteBackScheme::Alternating; },
          [](CheckedCard& c) {
              c.card.PutBlock(c.systemBlock ^ 1, c.card.Block(c.systemBlock));
