@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <map>
 
 namespace murmex::fuzz {
@@ -68,6 +70,30 @@ void WriteSeed(const std::string& folder, const std::string& name, const std::ve
         std::exit(1);
     }
     std::fclose(f);
+}
+
+void Broken(const char* what) {
+    std::fprintf(stderr, "invariant broken: %s\n", what);
+    std::abort();
+}
+
+namespace {
+constexpr int kCardMegabytes[] = {4, 8, 16, 32};
+}
+
+std::optional<CardInput> CardImageFromInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 1) return std::nullopt;
+    const std::uint64_t cardBytes = std::uint64_t{static_cast<std::uint32_t>(kCardMegabytes[data[0] & 3])} << 20;
+    const std::string& path = ScratchFile(".tmf");
+    const std::size_t imageBytes = std::min<std::size_t>(size - 1, cardBytes);
+    if (!WriteWholeFile(path, data + 1, imageBytes) || ::truncate(path.c_str(), static_cast<off_t>(cardBytes)) != 0)
+        std::abort();
+    return CardInput{path, (data[0] & 4) != 0};
+}
+
+std::uint8_t CardControlByte(int megabytes) {
+    const auto size = std::find(std::begin(kCardMegabytes), std::end(kCardMegabytes), megabytes);
+    return static_cast<std::uint8_t>((size - std::begin(kCardMegabytes)) | 4);
 }
 
 }  // namespace murmex::fuzz

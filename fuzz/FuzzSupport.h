@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,5 +22,19 @@ bool WriteWholeFile(const std::string& path, const std::uint8_t* data, std::size
 // otherwise this returns 0 and fuzzing goes on.
 int WriteSeedsWhenAsked(void (*write)(const std::string& folder));
 void WriteSeed(const std::string& folder, const std::string& name, const std::vector<std::uint8_t>& bytes);
+
+[[noreturn]] void Broken(const char* what);  // reports a broken invariant and aborts
+
+// Card image inputs: one control byte, then the first bytes of a card image.
+// Control bits 0-1 pick the card size (4, 8, 16 or 32 MB; the rest of the
+// image reads as zeros), bit 2 answers the SP/LP question of unmarked cards.
+struct CardInput {
+    const std::string& path;  // a scratch image file of the card's size
+    bool twoModes;
+};
+// Writes the input's image; an empty input has none.
+std::optional<CardInput> CardImageFromInput(const std::uint8_t* data, std::size_t size);
+// The control byte for a card of that size (4, 8, 16 or 32 MB) answering Yes.
+std::uint8_t CardControlByte(int megabytes);
 
 }  // namespace murmex::fuzz

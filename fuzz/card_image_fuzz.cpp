@@ -28,7 +28,6 @@
 namespace murmex {
 namespace {
 
-constexpr int kCardMegabytes[] = {4, 8, 16, 32};
 constexpr std::uint32_t kPieceBytes = 32768;
 // Bounds that keep one run short whatever the card claims.
 constexpr std::uint32_t kPiecesPerMessage = 3;
@@ -54,10 +53,7 @@ public:
     void EndJob(std::uint32_t) override {}
 };
 
-[[noreturn]] void Broken(const char* what) {
-    std::fprintf(stderr, "invariant broken: %s\n", what);
-    std::abort();
-}
+using fuzz::Broken;
 
 // Reads the start of a message in the download job's pieces.
 void ReadStart(CRecorder& recorder, BlockDevice& device, const MessageInfo& info, std::uint64_t& budget) {
@@ -157,8 +153,7 @@ void WriteSeeds(const std::string& folder) {
 
         const std::size_t bytes = std::size_t{lastBlock + 1} * v.blockSize;
         std::vector<std::uint8_t> seed(1 + bytes);
-        const auto size = std::find(std::begin(kCardMegabytes), std::end(kCardMegabytes), v.cardMegabytes);
-        seed[0] = static_cast<std::uint8_t>((size - std::begin(kCardMegabytes)) | 4);
+        seed[0] = fuzz::CardControlByte(v.cardMegabytes);
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0 || ::pread(fd, seed.data() + 1, bytes, 0) != static_cast<ssize_t>(bytes)) SeedFailed(v, "reading");
         ::close(fd);
@@ -178,13 +173,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) { return murmex::fuzz::WriteS
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace murmex;
-    if (size < 1) return 0;
-    const std::uint64_t cardBytes = std::uint64_t{static_cast<std::uint32_t>(kCardMegabytes[data[0] & 3])} << 20;
-    const bool twoModes = (data[0] & 4) != 0;
-    const std::string& path = fuzz::ScratchFile(".tmf");
-    const std::size_t imageBytes = std::min<std::size_t>(size - 1, cardBytes);
-    if (!fuzz::WriteWholeFile(path, data + 1, imageBytes) || ::truncate(path.c_str(), static_cast<off_t>(cardBytes)) != 0)
-        std::abort();
+    const auto input = fuzz::CardImageFromInput(data, size);
+    if (!input) return 0;
+    const std::string& path = input->path;
+    const bool twoModes = input->twoModes;
 
     CCardDevice device;
     device.SetCardImageMode(true);
