@@ -96,4 +96,14 @@ std::uint8_t CardControlByte(int megabytes) {
     return static_cast<std::uint8_t>((size - std::begin(kCardMegabytes)) | 4);
 }
 
+std::vector<std::uint8_t> CardSeed(const std::string& imagePath, int megabytes, std::size_t bytes) {
+    std::vector<std::uint8_t> seed(1 + bytes);
+    seed[0] = CardControlByte(megabytes);
+    const int fd = ::open(imagePath.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool read = fd >= 0 && ::pread(fd, seed.data() + 1, bytes, 0) == static_cast<ssize_t>(bytes);
+    if (fd >= 0) ::close(fd);
+    if (!read) seed.clear();
+    return seed;
+}
+
 }  // namespace murmex::fuzz

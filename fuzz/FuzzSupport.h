@@ -36,5 +36,8 @@ struct CardInput {
 std::optional<CardInput> CardImageFromInput(const std::uint8_t* data, std::size_t size);
 // The control byte for a card of that size (4, 8, 16 or 32 MB) answering Yes.
 std::uint8_t CardControlByte(int megabytes);
+// A card image input of the first `bytes` of an image file; empty when the
+// file cannot be read.
+std::vector<std::uint8_t> CardSeed(const std::string& imagePath, int megabytes, std::size_t bytes);
 
 }  // namespace murmex::fuzz

@@ -107,11 +107,8 @@ void WriteSeeds(const std::string& folder) {
         Damage(v, path, lastUsed, layout.SystemBlockNumber(), layout.LinkBlockNumber());
 
         const std::size_t bytes = std::size_t{lastUsed + 2} * v.blockSize;  // as far as the spoilt free block
-        std::vector<std::uint8_t> seed(1 + bytes);
-        seed[0] = fuzz::CardControlByte(v.cardMegabytes);
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0 || ::pread(fd, seed.data() + 1, bytes, 0) != static_cast<ssize_t>(bytes)) SeedFailed(v, "reading");
-        ::close(fd);
+        const std::vector<std::uint8_t> seed = fuzz::CardSeed(path, v.cardMegabytes, bytes);
+        if (seed.empty()) SeedFailed(v, "reading");
         fuzz::WriteSeed(folder, VariantCodeText(v.code) + "-damaged", seed);
     }
 }

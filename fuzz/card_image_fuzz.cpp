@@ -152,11 +152,8 @@ void WriteSeeds(const std::string& folder) {
         if (!recorder.Store().WriteBack()) SeedFailed(v, "writing back");
 
         const std::size_t bytes = std::size_t{lastBlock + 1} * v.blockSize;
-        std::vector<std::uint8_t> seed(1 + bytes);
-        seed[0] = fuzz::CardControlByte(v.cardMegabytes);
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0 || ::pread(fd, seed.data() + 1, bytes, 0) != static_cast<ssize_t>(bytes)) SeedFailed(v, "reading");
-        ::close(fd);
+        std::vector<std::uint8_t> seed = fuzz::CardSeed(path, v.cardMegabytes, bytes);
+        if (seed.empty()) SeedFailed(v, "reading");
         fuzz::WriteSeed(folder, VariantCodeText(v.code), seed);
         if (!v.IsDvr()) {
             // The same card without its format marker asks the SP/LP question.
