@@ -25,7 +25,10 @@ struct BridgeOptions {
     bool corruptCrc = false;              // "crc": every CRC the card sends is wrong
     bool corruptDataCrc = false;          // "datacrc": only the CRC16 of MMC read data is wrong
     bool shortReads = false;              // "short": bulk-IN transfers end one byte short
+    std::uint16_t shortAnswers = 0;       // "short-answers=N": control-IN answers end N bytes short
+                                          // (empty when N reaches their length)
     std::vector<unsigned> refusedClocks;  // "refuse-clock=2" (repeatable): request 6 with that code stalls
+    std::vector<unsigned> refusedModes;   // "refuse-mode=3" (repeatable): request 10 with that mode stalls
     bool noCard = false;                  // "nocard": the slots are empty
     std::uint64_t unplugAfter = 0;        // "unplug=N": leaves the bus after N transfers (0: never)
     unsigned readyAfter = 3;              // "ready-after=N": an MMC card reports power-up done

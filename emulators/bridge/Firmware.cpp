@@ -1,6 +1,7 @@
 #include "Firmware.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "CardImage.h"
 #include "Descriptors.h"
@@ -44,6 +45,10 @@ std::unique_ptr<SmartMediaChip> MakeChip(const BridgeOptions& options) {
                                             options.neverReady);
 }
 
+bool Listed(const std::vector<unsigned>& list, unsigned value) {
+    return std::find(list.begin(), list.end(), value) != list.end();
+}
+
 }  // namespace
 
 BridgeEmulator::Firmware::Firmware(const BridgeOptions& options)
@@ -66,7 +71,19 @@ TransferResult BridgeEmulator::Firmware::Control(const usb::ControlSetup& setup,
     constexpr std::uint8_t kTypeAndRecipient = 0x7F;
     if ((setup.requestType & kTypeAndRecipient) != (usb::kTypeVendor | usb::kRecipientDevice)) return Stall();
     const auto stage = data.first(std::min<std::size_t>(setup.length, data.size()));
-    return setup.IsIn() ? VendorIn(setup, stage) : VendorOut(setup, stage);
+    if (!setup.IsIn()) return VendorOut(setup, stage);
+    return options_.shortAnswers ? ShortAnswer(setup, stage) : VendorIn(setup, stage);
+}
+
+// The answer is made in full, but the data stage ends early: only its first
+// bytes reach the host's buffer.
+TransferResult BridgeEmulator::Firmware::ShortAnswer(const usb::ControlSetup& setup, std::span<std::uint8_t> data) {
+    std::vector<std::uint8_t> answer(data.size());
+    TransferResult result = VendorIn(setup, answer);
+    if (!result.Ok()) return result;
+    result.transferred -= std::min<std::size_t>(result.transferred, options_.shortAnswers);
+    std::copy_n(answer.begin(), result.transferred, data.begin());
+    return result;
 }
 
 TransferResult BridgeEmulator::Firmware::VendorIn(const usb::ControlSetup& setup, std::span<std::uint8_t> data) {
@@ -126,6 +143,7 @@ bool BridgeEmulator::Firmware::SelectMode(std::uint16_t mode) {
                                         static_cast<std::uint16_t>(BusMode::SmartMedia),
                                         static_cast<std::uint16_t>(BusMode::SmartMedia64)};
     if (std::find(std::begin(kModes), std::end(kModes), mode) == std::end(kModes)) return false;
+    if (Listed(options_.refusedModes, mode)) return false;
     mode_ = static_cast<BusMode>(mode);
     if (mode_ == BusMode::Idle) mmc_.PowerOff();
     in_.Idle();
@@ -134,8 +152,7 @@ bool BridgeEmulator::Firmware::SelectMode(std::uint16_t mode) {
 }
 
 bool BridgeEmulator::Firmware::SetClock(std::uint16_t code) const {
-    const auto& refused = options_.refusedClocks;
-    return code < kClockCodes && std::find(refused.begin(), refused.end(), code) == refused.end();
+    return code < kClockCodes && !Listed(options_.refusedClocks, code);
 }
 
 bool BridgeEmulator::Firmware::WriteGpio(std::uint16_t value) {

@@ -32,6 +32,7 @@ private:
     static constexpr unsigned kMmcGpio = 6;
 
     usb::TransferResult VendorIn(const usb::ControlSetup& setup, std::span<std::uint8_t> data);
+    usb::TransferResult ShortAnswer(const usb::ControlSetup& setup, std::span<std::uint8_t> data);
     usb::TransferResult VendorOut(const usb::ControlSetup& setup, std::span<const std::uint8_t> data);
     void CommandPacket(std::span<const std::uint8_t, 7> packet, bool opensTransfer);
     bool SelectMode(std::uint16_t mode);

@@ -8,7 +8,7 @@ namespace {
 TEST(BridgeOptionsTest, ParsesEveryOption) {
     const BridgeOptions o = ParseBridgeOptions(
         "card.tmf,mmc,mmc1=/tmp/two.img,bad=3,bad=0x10,busy,crc,short,refuse-clock=2,refuse-clock=1,nocard,unplug=40,"
-        "ready-after=40,reject-write=2,datacrc");
+        "ready-after=40,reject-write=2,datacrc,short-answers=3,refuse-mode=3,refuse-mode=4");
     EXPECT_EQ(o.imagePath, "card.tmf");
     EXPECT_TRUE(o.mmc);
     EXPECT_EQ(o.secondMmcPath, "/tmp/two.img");
@@ -22,6 +22,8 @@ TEST(BridgeOptionsTest, ParsesEveryOption) {
     EXPECT_EQ(o.readyAfter, 40u);
     EXPECT_EQ(o.rejectWrite, 2u);
     EXPECT_TRUE(o.corruptDataCrc);
+    EXPECT_EQ(o.shortAnswers, 3u);
+    EXPECT_EQ(o.refusedModes, (std::vector<unsigned>{3, 4}));
 }
 
 TEST(BridgeOptionsTest, ImageAloneLeavesEverythingOff) {
@@ -32,10 +34,12 @@ TEST(BridgeOptionsTest, ImageAloneLeavesEverythingOff) {
     EXPECT_EQ(o.unplugAfter, 0u);
     EXPECT_EQ(o.readyAfter, 3u);
     EXPECT_EQ(o.rejectWrite, 0u);
+    EXPECT_EQ(o.shortAnswers, 0u);
+    EXPECT_TRUE(o.refusedModes.empty());
 }
 
 TEST(BridgeOptionsTest, RejectsWhatItDoesNotUnderstandNamingIt) {
-    for (const char* option : {"bogus", "bad=", "bad=12x", "bad=4294967296", "unplug=-1", "mmc1=", "busy=1", "MMC"}) {
+    for (const char* option : {"bogus", "bad=", "bad=12x", "bad=4294967296", "unplug=-1", "mmc1=", "busy=1", "MMC", "short-answers=65536", "refuse-mode="}) {
         try {
             ParseBridgeOptions(std::string("card.tmf,") + option);
             ADD_FAILURE() << option << " was accepted";

@@ -28,6 +28,44 @@ TEST(BridgeFaultTest, ShortReadsEndOneByteEarly) {
     EXPECT_EQ(host.In(req::kResponse, 0, 3).size(), 3u) << "control transfers stay whole";
 }
 
+TEST(BridgeFaultTest, ShortAnswersEndTheControlDataStageEarly) {
+    struct Case {
+        const char* option;
+        std::size_t delivered;
+    };
+    for (const Case c : {Case{"short-answers=1", 7}, Case{"short-answers=8", 0}, Case{"short-answers=900", 0}}) {
+        SCOPED_TRACE(c.option);
+        TempImage image(4 * kMiB);
+        BridgeEmulator bridge(Options(image, c.option));
+        // GPIO 6 reads high after power-up; its level is the answer's last byte.
+        std::vector<std::uint8_t> answer(8, 0xAA);
+        const usb::ControlSetup gpio{usb::kDirectionIn | usb::kTypeVendor, req::kReadGpio, 6, 0, 8};
+        const usb::TransferResult result = bridge.Control(gpio, answer);
+        ASSERT_TRUE(result.Ok());
+        EXPECT_EQ(result.transferred, c.delivered);
+        const std::vector<std::uint8_t> untouched(answer.begin() + static_cast<std::ptrdiff_t>(c.delivered), answer.end());
+        EXPECT_EQ(untouched, std::vector<std::uint8_t>(8 - c.delivered, 0xAA)) << "bytes past the end were written";
+        EXPECT_EQ(std::vector<std::uint8_t>(answer.begin(), answer.begin() + static_cast<std::ptrdiff_t>(c.delivered)),
+                  std::vector<std::uint8_t>(c.delivered, 0x00));
+
+        Host host(bridge);
+        EXPECT_EQ(host.Out(req::kMode, 3), usb::TransferStatus::Completed) << "OUT transfers stay whole";
+        host.In(req::kReadGpio, 16, 8, usb::TransferStatus::Stall);  // a refusal stays a refusal
+    }
+}
+
+TEST(BridgeFaultTest, RefusedModeStallsAndKeepsTheBusAsItWas) {
+    TempImage image(4 * kMiB);
+    BridgeEmulator bridge(Options(image, "refuse-mode=3"));
+    Host host(bridge);
+    EXPECT_EQ(host.Out(req::kMode, 3), usb::TransferStatus::Stall);
+    host.Chip(0x90);
+    EXPECT_EQ(host.In(req::kResponse, 0, 3), std::vector<std::uint8_t>(3, 0xFF)) << "no chip on an idle bus";
+    EXPECT_EQ(host.Out(req::kMode, 4), usb::TransferStatus::Completed);
+    host.Chip(0x90);
+    EXPECT_NE(host.In(req::kResponse, 0, 3).at(0), 0xFF);
+}
+
 TEST(BridgeFaultTest, UnplugsAfterNTransfers) {
     TempImage image(4 * kMiB);
     BridgeEmulator bridge(Options(image, "unplug=3"));
