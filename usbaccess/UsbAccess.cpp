@@ -3,6 +3,9 @@
 // vendor requests and bulk data to the driver.
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <new>
+#include <span>
 
 #include "DeviceManager.h"
 #include "VendorRequest.h"
@@ -22,6 +25,16 @@ const murmex::usb::Guid kInterfaceClass{HVTAVRIN_INTERFACE_CLASS};
 
 FileHandle device = kInvalidFile;
 
+// Only the bytes the bridge sent are its answer. The rest of a short answer
+// reads as 0xFF, what an undriven bus reads and what the card access library
+// takes for "no answer"; zeros would read as a good status, and a program or
+// erase that never happened would look done.
+void TakeAnswer(std::span<const std::uint8_t> answer, std::uint8_t* buffer, std::size_t length) {
+    const std::size_t taken = std::min(answer.size(), length);
+    std::copy_n(answer.begin(), taken, buffer);
+    std::fill(buffer + taken, buffer + length, std::uint8_t{0xFF});
+}
+
 int VendorCommand(bool deviceToHost, unsigned char request, unsigned short value, unsigned short index,
                   unsigned short length, void* buffer) {
     if (device == kInvalidFile) return 0;
@@ -39,7 +52,8 @@ int VendorCommand(bool deviceToHost, unsigned char request, unsigned short value
     if (!NtSuccess(DeviceManager::Instance().DeviceIoControl(device, murmex::usb::kIoctlVendorCommand, input, output,
                                                              returned)))
         return 0;
-    if (deviceToHost && buffer) std::memcpy(buffer, output, std::min<std::size_t>(length, sizeof output));
+    if (deviceToHost && buffer) TakeAnswer(std::span(output).first(std::min<std::size_t>(returned, sizeof output)),
+                                           static_cast<std::uint8_t*>(buffer), length);
     return 1;
 }
 
@@ -72,9 +86,15 @@ int UsbVendorCmdWrite(unsigned char request, unsigned short value, unsigned shor
 
 int UsbDataRead(std::uint32_t length, void* buffer) {
     if (device == kInvalidFile) return 0;
+    // The driver fills a buffer of our own: the caller's sees only a complete
+    // read, never the front of a short one.
+    const std::unique_ptr<std::uint8_t[]> scratch(new (std::nothrow) std::uint8_t[length]);
+    if (!scratch) return 0;
     std::uint32_t moved = 0;
-    const auto status = DeviceManager::Instance().Read(device, {static_cast<std::uint8_t*>(buffer), length}, moved);
-    return NtSuccess(status) && moved == length ? 1 : 0;
+    const auto status = DeviceManager::Instance().Read(device, {scratch.get(), length}, moved);
+    if (!NtSuccess(status) || moved != length) return 0;
+    std::copy_n(scratch.get(), length, static_cast<std::uint8_t*>(buffer));
+    return 1;
 }
 
 int UsbDataReadPipe(std::uint32_t length, void* buffer) {

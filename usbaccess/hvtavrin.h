@@ -8,6 +8,9 @@
 
 #define HVTAVRIN_API extern "C" __attribute__((visibility("default")))
 
+/* Every call returns 1 for success and 0 for failure; a failed read leaves
+   the caller's buffer as it was. A vendor read that the bridge answers with
+   fewer bytes than asked succeeds, and the bytes it did not send read 0xFF. */
 HVTAVRIN_API int FindUsbDev(std::uint32_t unused);
 HVTAVRIN_API int CloseUsbDev();
 HVTAVRIN_API int UsbVendorCmdRead(unsigned char request, unsigned short value, unsigned short index,

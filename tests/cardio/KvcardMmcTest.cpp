@@ -196,6 +196,22 @@ TEST_F(KvcardMmc, CardWithCorruptCrcsIsNeverIdentifiedNorRead) {
     EXPECT_NE(IOGetLastError(), 0u);
 }
 
+TEST_F(KvcardMmc, AnAnswerTheBridgeDoesNotSendIsNoResponse) {
+    PlugCard({}, "short-answers=7");
+    struct Case {
+        unsigned short type;
+        int (*fetch)(unsigned char*);
+    };
+    for (const Case c : {Case{0, MMCGetR1Response}, Case{1, MMCGetR2Response}, Case{3, MMCGetR3Response}}) {
+        SCOPED_TRACE(c.type);
+        ASSERT_EQ(MMCSendCommand(0x40 | 13, 1u << 16, 0), 1);
+        std::array<unsigned char, 17> response{};
+        EXPECT_EQ(c.fetch(response.data()), 0);
+        EXPECT_EQ(IOGetLastError(), 4u) << "no answer, not a malformed one";
+        EXPECT_EQ(response[0], 0xFF);
+    }
+}
+
 TEST_F(KvcardMmc, EraseWaitsForBusyToEndAndKeepsTheNeighbours) {
     const auto content = Pattern(64 * kBlock, 8);
     const std::string image = PlugCard(content);

@@ -110,13 +110,24 @@ TEST_F(KvcardSsfdc, ChipThatStaysBusyFailsAfterFivePollsWithoutStatusRead) {
 }
 
 TEST_F(KvcardSsfdc, BadBlockFailsProgramAndErase) {
-    Open(MakeImage(k32MB), "bad=3");
-    auto records = Records(Pattern(32 * kPage, 3));
-    EXPECT_EQ(SSFDCWriteMultiBlock(records.data(), 3 * kBlockBytes, kSlot, 32), 0);
-    EXPECT_EQ(IOGetLastError(), 13u);
-    EXPECT_EQ(SSFDCEraseBlock(3 * kBlockBytes), 0);
-    EXPECT_EQ(IOGetLastError(), 12u);
-    EXPECT_EQ(SSFDCEraseBlock(4 * kBlockBytes), 1);
+    struct Case {
+        const char* options;
+        int goodBlockErases;
+    };
+    // The second bridge sends no answer bytes, so nothing can be confirmed.
+    // Read as zeros, the failed program would look done and the erase busy.
+    for (const Case c : {Case{"bad=3", 1}, Case{"bad=3,short-answers=3", 0}}) {
+        SCOPED_TRACE(c.options);
+        Open(MakeImage(k32MB), c.options);
+        auto records = Records(Pattern(32 * kPage, 3));
+        EXPECT_EQ(SSFDCWriteMultiBlock(records.data(), 3 * kBlockBytes, kSlot, 32), 0);
+        EXPECT_EQ(IOGetLastError(), 13u);
+        EXPECT_EQ(SSFDCEraseBlock(3 * kBlockBytes), 0);
+        EXPECT_EQ(IOGetLastError(), 12u);
+        EXPECT_EQ(SSFDCEraseBlock(4 * kBlockBytes), c.goodBlockErases);
+        IOClose();
+        usb::DeviceManager::Instance().UnplugAll();
+    }
 }
 
 struct ChipCase {

@@ -66,8 +66,48 @@ TEST_F(UsbAccessTest, FailuresLeaveTheCallersBufferAlone) {
     ASSERT_EQ(FindUsbDev(0), 1);
     EXPECT_EQ(UsbVendorCmdWrite(6, 2, 0, 0, nullptr), 0);  // the bridge refuses 12 MHz
     EXPECT_EQ(UsbVendorCmdWrite(6, 1, 0, 0, nullptr), 1);
-    std::array<std::uint8_t, 64> data{};
-    EXPECT_EQ(UsbDataRead(data.size(), data.data()), 0);  // a short bulk packet fails the read
+
+    struct Case {
+        const char* what;
+        int (*call)(std::uint8_t* buffer, std::size_t size);
+    };
+    const Case cases[] = {
+        {"a short bulk packet", [](std::uint8_t* b, std::size_t n) { return UsbDataRead(static_cast<std::uint32_t>(n), b); }},
+        {"the same through the pipe name", [](std::uint8_t* b, std::size_t n) { return UsbDataReadPipe(static_cast<std::uint32_t>(n), b); }},
+        {"a vendor read the bridge stalls (no GPIO 16)",
+         [](std::uint8_t* b, std::size_t n) { return UsbVendorCmdRead(3, 16, 0, static_cast<unsigned short>(n), b); }},
+    };
+    std::array<std::uint8_t, 64> before{};
+    before.fill(0x5A);
+    for (const Case& c : cases) {
+        auto data = before;
+        EXPECT_EQ(c.call(data.data(), data.size()), 0) << c.what;
+        EXPECT_EQ(data, before) << c.what;
+    }
+}
+
+TEST_F(UsbAccessTest, BytesAShortAnswerLeavesOutReadAsNoAnswer) {
+    // GPIO 6 reads high after power-up: the answer is seven zeros and the level.
+    struct Case {
+        const char* options;
+        std::array<std::uint8_t, 8> read;
+    };
+    const Case cases[] = {
+        {"", {0, 0, 0, 0, 0, 0, 0, 1}},
+        {"short-answers=1", {0, 0, 0, 0, 0, 0, 0, 0xFF}},
+        {"short-answers=3", {0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF}},
+        {"short-answers=8", {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        test::BridgeRig rig(image_.Path(), c.options);
+        ASSERT_EQ(FindUsbDev(0), 1);
+        std::array<std::uint8_t, 8> gpio{};
+        gpio.fill(0x5A);
+        EXPECT_EQ(UsbVendorCmdRead(3, 6, 0, 8, gpio.data()), 1);
+        EXPECT_EQ(gpio, c.read);
+        CloseUsbDev();
+    }
 }
 
 TEST_F(UsbAccessTest, AVendorReadThatFailsChangesNothing) {
