@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -31,7 +32,8 @@ public:
 
     // Card-image mode's connect: the path stands where the manager shows its
     // file dialog. Sets the image geometry from the file's size; 0 when the
-    // file cannot be opened or is smaller than 4 MB.
+    // file cannot be opened, is no regular file (a FIFO, a device node) or is
+    // smaller than 4 MB.
     int ConnectImage(const std::string& path);
     // Card mode: closes the bridge and frees the card access library.
     // Card-image mode: forgets the image geometry.
@@ -68,6 +70,7 @@ private:
     int CardReadBlock(std::uint32_t address, std::span<std::uint8_t> buffer);
     int CardWriteBlock(std::uint32_t address, std::span<const std::uint8_t> data);
     int CardEraseBlock(std::uint32_t address);
+    bool CardCallReady(std::size_t bufferBytes);
     int ImageReadBlock(std::uint32_t address, std::span<std::uint8_t> buffer);
     int ImageWriteBlock(std::uint32_t address, std::span<const std::uint8_t> data);
     int ImageEraseBlock(std::uint32_t address);
@@ -75,6 +78,7 @@ private:
     std::uint32_t TransferBytes() const { return pagesPerBlock_ * (kPageSize + 32); }
 
     bool InImage(std::uint32_t address);
+    bool ImageBufferHoldsBlock(std::size_t bytes);
     int ImageFailure(const std::string& what);
     const ImageFile* OpenImage(bool forWriting);
     bool KnownErased(std::uint32_t address) const;
@@ -89,6 +93,9 @@ private:
     DeviceMessages* messages_ = nullptr;
     std::string writtenLibraryPath_;
     std::vector<std::uint8_t> transfer_;  // one block as the card access library packs it
+    // The error code of the latest card-mode block call when this device
+    // refused it itself and the card access library never saw it.
+    std::optional<std::uint32_t> cardRefusal_;
 
     std::string imagePath_;
     std::uint32_t imagePagesPerBlock_ = 32;

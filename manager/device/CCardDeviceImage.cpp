@@ -1,7 +1,6 @@
 #include "CCardDevice.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,9 +24,9 @@ int CCardDevice::ConnectImage(const std::string& path) {
     readable_.reset();
     writable_.reset();
     erased_.clear();
-    struct stat st {};
-    if (!OpenImage(false) || ::stat(path.c_str(), &st) != 0) return ImageFailure("cannot open");
-    const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
+    const ImageFile* file = OpenImage(false);
+    if (!file) return 0;
+    const std::uint64_t size = file->Size();
     if (size < 4 * kMegabyte) {
         imageError_ = "Card image " + path + " is smaller than 4 MB.";
         return 0;
@@ -58,12 +57,21 @@ bool CCardDevice::InImage(std::uint32_t address) {
     return false;
 }
 
+bool CCardDevice::ImageBufferHoldsBlock(std::size_t bytes) {
+    if (bytes >= GetBlockBytes()) return true;
+    imageError_ = "Card image " + imagePath_ + ": a buffer of " + std::to_string(bytes) + " bytes cannot hold a block.";
+    return false;
+}
+
 // The image stays open from connect to close; it is opened for writing only
 // when something is written, so a read-only image can still be listed.
 const ImageFile* CCardDevice::OpenImage(bool forWriting) {
     std::unique_ptr<ImageFile>& file = forWriting ? writable_ : readable_;
     if (!file || !*file) file = std::make_unique<ImageFile>(imagePath_, forWriting ? O_RDWR : O_RDONLY);
-    return *file ? file.get() : nullptr;
+    if (*file) return file.get();
+    imageError_ = "Card image " + imagePath_ + ": cannot open" + (forWriting ? " for writing" : "") + " (" +
+                  file->Failure() + ").";
+    return nullptr;
 }
 
 namespace {
@@ -102,10 +110,10 @@ int CCardDevice::ImageFailure(const std::string& what) {
 }
 
 int CCardDevice::ImageReadBlock(std::uint32_t address, std::span<std::uint8_t> buffer) {
-    if (buffer.size() < GetBlockBytes() || !InImage(address)) return 0;
+    if (!InImage(address) || !ImageBufferHoldsBlock(buffer.size())) return 0;
     std::vector<std::uint8_t> block(GetBlockBytes());
     const ImageFile* file = writable_ ? writable_.get() : OpenImage(false);
-    if (!file) return ImageFailure("cannot open");
+    if (!file) return 0;
     if (!file->ReadAt(address, block)) return ImageFailure("cannot read");
     // Only a complete read reaches the caller's buffer.
     std::copy(block.begin(), block.end(), buffer.begin());
@@ -113,9 +121,9 @@ int CCardDevice::ImageReadBlock(std::uint32_t address, std::span<std::uint8_t> b
 }
 
 int CCardDevice::ImageWriteBlock(std::uint32_t address, std::span<const std::uint8_t> data) {
-    if (data.size() < GetBlockBytes() || !InImage(address)) return 0;
+    if (!InImage(address) || !ImageBufferHoldsBlock(data.size())) return 0;
     const ImageFile* file = OpenImage(true);
-    if (!file) return ImageFailure("cannot open for writing");
+    if (!file) return 0;
     std::vector<std::uint8_t> block(GetBlockBytes(), 0xFF);
     // Programming flash only clears bits. A block this device erased itself
     // is known to hold 0xFF and need not be read back first.
@@ -129,7 +137,7 @@ int CCardDevice::ImageWriteBlock(std::uint32_t address, std::span<const std::uin
 int CCardDevice::ImageEraseBlock(std::uint32_t address) {
     if (!InImage(address)) return 0;
     const ImageFile* file = OpenImage(true);
-    if (!file) return ImageFailure("cannot open for writing");
+    if (!file) return 0;
     const std::vector<std::uint8_t> erased(GetBlockBytes(), 0xFF);
     MarkErased(address, false);
     if (!file->WriteAt(address, erased)) return ImageFailure("cannot write");

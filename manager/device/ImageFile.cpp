@@ -1,13 +1,43 @@
 #include "ImageFile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace murmex {
 
-ImageFile::ImageFile(const std::string& path, int flags) : fd_(::open(path.c_str(), flags | O_CLOEXEC)) {}
+namespace {
+
+constexpr const char* kNotRegular = "not a regular file";
+
+}  // namespace
+
+ImageFile::ImageFile(const std::string& path, int flags) : fd_(-1) {
+    // A device node is not even opened: opening some has effects of its own.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        failure_ = kNotRegular;
+        return;
+    }
+    // Whatever the path names by the time of the open, it cannot block, and
+    // its type is checked again on the open file itself.
+    fd_ = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd_ < 0) {
+        failure_ = std::strerror(errno);
+        return;
+    }
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+        failure_ = kNotRegular;
+        ::close(fd_);
+        fd_ = -1;
+        return;
+    }
+    size_ = static_cast<std::uint64_t>(st.st_size);
+    ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+}
 
 ImageFile::~ImageFile() {
     if (fd_ >= 0) ::close(fd_);

@@ -2,6 +2,7 @@
 // flash's programming rules, bounds and error texts.
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -196,6 +197,9 @@ TEST(CardImage, OperationsOutsideTheImageFailAndLeaveEverythingAlone) {
     std::vector<std::uint8_t> small(8192, 0xA5);
     EXPECT_FALSE(device.ReadBlock(0, small));
     EXPECT_TRUE(All(small, 0xA5));
+    EXPECT_NE(device.GetErrorText().find("cannot hold a block"), std::string::npos) << device.GetErrorText();
+    EXPECT_FALSE(device.WriteBlock(0, small));
+    EXPECT_NE(device.GetErrorText().find("cannot hold a block"), std::string::npos) << device.GetErrorText();
 }
 
 TEST(CardImage, RefusedImageIsNotUsedForBlocks) {
@@ -234,6 +238,43 @@ TEST(CardImage, ErrorTexts) {
     // The text describes the latest operation: a good one leaves only the binding's text.
     ASSERT_TRUE(device.ReadBlock(0, buffer));
     EXPECT_EQ(device.GetErrorText(), "USB setting failed.");
+}
+
+// The first block device node, if the machine shows one.
+std::string AnyBlockDevice() {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev", error))
+        if (entry.is_block_file(error)) return entry.path().string();
+    return "";
+}
+
+TEST(CardImage, OnlyARegularFileIsTakenAsAnImage) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("murmex-nodes-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    // Nobody writes to the FIFO: opening it for reading in the ordinary way would wait forever.
+    const std::string fifo = (dir / "card.tmf").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ImageFile image(4 * kMB);
+    const std::string link = (dir / "link.tmf").string();
+    std::filesystem::create_symlink(image.Path(), link);
+
+    // A card reader's device node does not show the card's raw pages (the
+    // reader maps them), and a disk named by mistake must never be erased.
+    std::vector<std::string> refused = {fifo, dir.string(), "/dev/null"};
+    if (const std::string block = AnyBlockDevice(); !block.empty()) refused.push_back(block);
+    for (const std::string& path : refused) {
+        SCOPED_TRACE(path);
+        CCardDevice device;
+        device.SetCardImageMode(true);
+        EXPECT_EQ(device.ConnectImage(path), 0);
+        EXPECT_NE(device.GetErrorText().find("not a regular file"), std::string::npos) << device.GetErrorText();
+        std::vector<std::uint8_t> block(16384);
+        EXPECT_EQ(device.ReadBlock(0, block), 0);
+    }
+    CCardDevice device;
+    device.SetCardImageMode(true);
+    EXPECT_EQ(device.ConnectImage(link), 1) << "a link to an image file is that file";
+    std::filesystem::remove_all(dir);
 }
 
 TEST(CardImage, CloseResetsTheImageGeometry) {
