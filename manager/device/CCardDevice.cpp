@@ -13,6 +13,7 @@ namespace {
 constexpr std::uint32_t kTransferSlot = CCardDevice::kPageSize + 32;  // 544 bytes per page on the bulk stream
 constexpr std::uint32_t kPageRecord = CCardDevice::kPageSize + CCardDevice::kSpareBytes;  // 528
 constexpr unsigned kSmartMediaMode = 3;
+constexpr std::uint32_t kUnknownError = 11;  // the card access library's code for "Unknown error."
 
 // The three bus clocks, fastest first, with the prefix of their message.
 struct Clock {
@@ -96,6 +97,7 @@ int CCardDevice::Close() {
     if (imageMode_) return CloseImage();
     if (kvcard_.IOClose) kvcard_.IOClose();
     kvcard_.Free();
+    cardRefusal_.reset();
     return 1;
 }
 
@@ -113,7 +115,7 @@ std::string CCardDevice::GetErrorText() {
     // An image file's own trouble is worth more than the generic text.
     if (imageMode_ && !imageError_.empty()) return imageError_;
     if (!kvcard_.IOClose) return kUsbSettingFailed;
-    return CardErrorText(kvcard_.IOGetLastError());
+    return CardErrorText(cardRefusal_ ? *cardRefusal_ : kvcard_.IOGetLastError());
 }
 
 int CCardDevice::ReadBlock(std::uint32_t address, std::span<std::uint8_t> buffer) {
@@ -128,11 +130,24 @@ int CCardDevice::EraseBlock(std::uint32_t address) {
     return imageMode_ ? ImageEraseBlock(address) : CardEraseBlock(address);
 }
 
+// Every card-mode block call starts here. A buffer smaller than the block
+// never reaches the card access library, whose last error would still tell
+// of an earlier call (often "No error."), so the refusal keeps its own code.
+bool CCardDevice::CardCallReady(std::size_t bufferBytes) {
+    cardRefusal_.reset();
+    if (!kvcard_.IOClose) return false;
+    if (bufferBytes < GetBlockBytes()) {
+        cardRefusal_ = kUnknownError;
+        return false;
+    }
+    return true;
+}
+
 // The card access library packs a block as consecutive 528-byte page records
 // (512 data bytes, 16 spare bytes); the spare bytes are written as 0xFF and
 // not looked at on reading.
 int CCardDevice::CardReadBlock(std::uint32_t address, std::span<std::uint8_t> buffer) {
-    if (!kvcard_.IOClose || buffer.size() < GetBlockBytes()) return 0;
+    if (!CardCallReady(buffer.size())) return 0;
     transfer_.resize(TransferBytes());
     if (!kvcard_.SSFDCReadMultiBlock(transfer_.data(), address, kTransferSlot, pagesPerBlock_)) return 0;
     for (std::uint32_t page = 0; page < pagesPerBlock_; ++page)
@@ -141,7 +156,7 @@ int CCardDevice::CardReadBlock(std::uint32_t address, std::span<std::uint8_t> bu
 }
 
 int CCardDevice::CardWriteBlock(std::uint32_t address, std::span<const std::uint8_t> data) {
-    if (!kvcard_.IOClose || data.size() < GetBlockBytes()) return 0;
+    if (!CardCallReady(data.size())) return 0;
     transfer_.assign(TransferBytes(), 0xFF);
     for (std::uint32_t page = 0; page < pagesPerBlock_; ++page)
         std::copy_n(data.begin() + page * kPageSize, kPageSize, transfer_.begin() + page * kPageRecord);
@@ -149,7 +164,7 @@ int CCardDevice::CardWriteBlock(std::uint32_t address, std::span<const std::uint
 }
 
 int CCardDevice::CardEraseBlock(std::uint32_t address) {
-    if (!kvcard_.IOClose) return 0;
+    if (!CardCallReady(GetBlockBytes())) return 0;  // an erase takes no buffer
     return kvcard_.SSFDCEraseBlock(address) ? 1 : 0;
 }
 

@@ -5,6 +5,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "BridgeRig.h"
 #include "CCardDevice.h"
@@ -43,6 +46,25 @@ protected:
     }
 
     int Connect() { return device_.Connect(programDir_.string() + "/", messages_); }
+
+    // Puts a module in place the way a new copy arrives: written beside and
+    // renamed over, so that a copy still mapped is never changed under it.
+    void Install(const fs::path& from, const char* module) {
+        const fs::path next = programDir_ / (std::string(module) + ".next");
+        fs::copy_file(from, next, fs::copy_options::overwrite_existing);
+        fs::rename(next, programDir_ / module);
+    }
+    void InstallUsbLibrary(UsbLibraryCopy copy) {
+        const auto bytes = EmbeddedUsbLibrary(copy);
+        const fs::path next = programDir_ / "hvtavrin.dll.next";
+        std::ofstream(next, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                    static_cast<std::streamsize>(bytes.size()));
+        fs::rename(next, programDir_ / "hvtavrin.dll");
+    }
+    std::vector<std::uint8_t> ProgramFile(const char* module) const {
+        const fs::path path = programDir_ / module;
+        return test::ReadFileBytes(path.string(), 0, static_cast<std::size_t>(fs::file_size(path)));
+    }
 
     fs::path programDir_;
     test::TempCardImage image_{16u << 20};
@@ -113,6 +135,9 @@ TEST_F(CardModeDevice, CardFailuresReachTheUserAsTheErrorTableSaysThem) {
          [](CCardDevice& d) { return d.EraseBlock(0); }},
         {"short", "I/O timeout error.\nDevice is not attached.",
          [](CCardDevice& d) { return d.ReadBlock(0, block); }},
+        // A bridge that sends no status bytes confirms nothing.
+        {"short-answers=3", "Write fail at SSFDC (bad block)", [](CCardDevice& d) { return d.WriteBlock(0, block); }},
+        {"short-answers=3", "Erase fail at SSFDC (bad block)", [](CCardDevice& d) { return d.EraseBlock(0); }},
     };
     for (const Case& c : cases) {
         test::BridgeRig rig(image_.Path(), c.fault);
@@ -129,6 +154,113 @@ TEST_F(CardModeDevice, AFailedReadLeavesTheCallersBufferAlone) {
     std::vector<std::uint8_t> buffer(16384, 0x5A);
     EXPECT_EQ(device_.ReadBlock(0, buffer), 0);
     EXPECT_EQ(buffer, std::vector<std::uint8_t>(16384, 0x5A));
+}
+
+TEST_F(CardModeDevice, ABlockCallWithTooSmallABufferSaysSo) {
+    test::BridgeRig rig(image_.Path());
+    ASSERT_EQ(Connect(), 1);
+    std::vector<std::uint8_t> block(16384), small(8192, 0x5A);
+    ASSERT_EQ(device_.ReadBlock(0, block), 1);
+    ASSERT_EQ(device_.GetErrorText(), "No error.");
+    rig.Bridge().ClearLog();
+
+    EXPECT_EQ(device_.ReadBlock(0, small), 0);
+    EXPECT_EQ(device_.GetErrorText(), "Unknown error.");
+    EXPECT_EQ(small, std::vector<std::uint8_t>(8192, 0x5A));
+    EXPECT_EQ(device_.WriteBlock(0, small), 0);
+    EXPECT_EQ(device_.GetErrorText(), "Unknown error.");
+    EXPECT_TRUE(rig.Bridge().Log().empty()) << "nothing reaches the bridge";
+
+    // The text follows the latest call.
+    ASSERT_EQ(device_.ReadBlock(0, block), 1);
+    EXPECT_EQ(device_.GetErrorText(), "No error.");
+}
+
+TEST_F(CardModeDevice, ARefusedSmartMediaModeIsReportedAndTheConnectGoesOn) {
+    test::BridgeRig rig(image_.Path(), "refuse-mode=3");
+    EXPECT_EQ(Connect(), 1);
+    EXPECT_EQ(messages_.texts, std::vector<std::string>{"32M Memory device initialization failed."});
+}
+
+TEST_F(CardModeDevice, ClocksAreTriedFastestFirstDownToFourHundredKilohertz) {
+    struct Case {
+        const char* refused;
+        std::vector<std::string> texts;
+        std::vector<std::uint16_t> tried;
+    };
+    const Case cases[] = {
+        {"refuse-clock=2,refuse-clock=1", {"12Mhz USB setting failed.", "6Mhz USB setting failed."}, {2, 1, 0}},
+        {"refuse-clock=2,refuse-clock=1,refuse-clock=0",
+         {"12Mhz USB setting failed.", "6Mhz USB setting failed.", "400Khz USB setting failed."},
+         {2, 1, 0}},
+        {"refuse-clock=1", {}, {2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refused);
+        test::BridgeRig rig(image_.Path(), c.refused);
+        messages_.texts.clear();
+        EXPECT_EQ(Connect(), 1);
+        EXPECT_EQ(messages_.texts, c.texts);
+        std::vector<std::uint16_t> tried;
+        for (const TransferRecord& r : rig.Bridge().Log())
+            if (r.kind == Kind::ControlOut && r.requestOrEndpoint == 6) tried.push_back(r.value);
+        EXPECT_EQ(tried, c.tried);
+        device_.Close();
+    }
+}
+
+TEST_F(CardModeDevice, ACardLibraryWithoutARequiredEntryPointIsNotBound) {
+    test::BridgeRig rig(image_.Path());
+    struct Case {
+        const char* missing;
+        bool required;
+    };
+    const Case cases[] = {
+        {"IOOpenPort", true},          {"IOClose", true},          {"IOGetLastError", true},
+        {"DEVICEReadGPIO", true},      {"DEVICESetClock", true},   {"DEVICESelectMode", true},
+        {"SSFDCReadMultiBlock", true}, {"SSFDCWriteMultiBlock", true}, {"SSFDCEraseBlock", true},
+        {"MMCReadMultiBlock", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.missing);
+        Install(fs::path(MURMEX_PARTIAL_KVCARD_DIR) / c.missing / "kvcard.dll", "kvcard.dll");
+        InstallUsbLibrary(UsbLibraryCopy::VariantA);
+        messages_.texts.clear();
+        if (c.required) {
+            EXPECT_EQ(Connect(), 0);
+            EXPECT_EQ(messages_.texts, std::vector<std::string>(3, "Can't found function from DLL"));
+            EXPECT_EQ(device_.GetErrorText(), "USB setting failed.") << "nothing stays bound";
+            EXPECT_EQ(device_.IsDeviceAlive(), 0);
+        } else {
+            EXPECT_EQ(Connect(), 1);
+            EXPECT_TRUE(messages_.texts.empty());
+        }
+        device_.Close();
+    }
+}
+
+// Lines of the process's memory map that show a mapped file which has since
+// been replaced on disk.
+std::vector<std::string> ReplacedMappings(const std::string& name) {
+    std::ifstream maps("/proc/self/maps");
+    std::vector<std::string> found;
+    for (std::string line; std::getline(maps, line);)
+        if (line.find(name) != std::string::npos && line.find("(deleted)") != std::string::npos) found.push_back(line);
+    return found;
+}
+
+TEST_F(CardModeDevice, TheUsbLibraryWrittenOutIsTheOneTheNextAttemptLoads) {
+    test::BridgeRig rig(image_.Path());
+    // Installed is the build for a driver of another make: it cannot reach
+    // this bridge, so the first attempt fails and the second writes variant A.
+    InstallUsbLibrary(UsbLibraryCopy::VariantB);
+    ASSERT_EQ(Connect(), 1) << "the second attempt went on with the library it had loaded before";
+    EXPECT_TRUE(messages_.texts.empty());
+    EXPECT_EQ(device_.WrittenLibraryPath(), (programDir_ / "hvtavrin.dll").string());
+    const auto a = EmbeddedUsbLibrary(UsbLibraryCopy::VariantA);
+    EXPECT_EQ(ProgramFile("hvtavrin.dll"), std::vector<std::uint8_t>(a.begin(), a.end()));
+    EXPECT_EQ(ReplacedMappings("hvtavrin.dll"), std::vector<std::string>{}) << "a replaced copy is still mapped";
+    EXPECT_EQ(device_.IsDeviceAlive(), 1);
 }
 
 TEST_F(CardModeDevice, ABridgeThatRefusesTwelveMegahertzRunsAtSix) {
