@@ -3,6 +3,7 @@
 // one chunk of source, PCM and frames is held however long the file is.
 #include "Mxconv.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -17,6 +19,7 @@
 #include "ByteOrder.h"
 #include "CodecLibrary.h"
 #include "MxdFile.h"
+#include "SameFile.h"
 #include "WaveFile.h"
 #include "WaveFormat.h"
 
@@ -28,9 +31,9 @@ namespace {
 std::atomic<MxconvNotifyFn*> gNotifier{nullptr};
 
 constexpr std::uint32_t kTargetRate = 7200;
-constexpr std::uint32_t kTargetBytesPerSec = 14400;
+constexpr std::uint32_t kTargetBlockAlign = 2;
 constexpr std::uint32_t kChunkSecondsAtLeast = 32;
-constexpr std::uint32_t kFrameSlot = 26;  // largest frame plus a silence run
+constexpr std::size_t kFrameSlot = 26;  // largest frame plus a silence run
 
 // A message box without owner window: there is no desktop to show it on,
 // so it goes to the standard error stream.
@@ -45,6 +48,19 @@ WaveFormat TargetFormat() {
     WaveFormat f = WaveFormat::Pcm(kTargetRate, 16, 1);
     f.extra.assign(2, 0);
     return f;
+}
+
+// Bytes of source in one chunk: k seconds hold a whole number of source and
+// target blocks, and c of them make the chunk at least 32 seconds long. PCM's
+// byte rate follows from its rate and block align whatever the header says;
+// for a codec the header's rate is all there is. 0 for a record without one.
+std::uint64_t ChunkBytes(const WaveFormat& source) {
+    const std::uint64_t bytesPerSecond =
+        source.IsPcm() ? std::uint64_t{source.samplesPerSec} * source.blockAlign : source.avgBytesPerSec;
+    const std::uint64_t k = std::uint64_t{source.blockAlign} * kTargetBlockAlign;
+    if (k == 0) return 0;
+    const std::uint64_t c = (kChunkSecondsAtLeast + k - 1) / k;
+    return k * c * bytesPerSecond;
 }
 
 struct FileCloser {
@@ -84,6 +100,11 @@ int Encode(const char* input, const char* output, int* cancel, const Caller& cal
     if (caller.progress) *caller.progress = 0;
 
     if (!input || !output) return 0;
+    if (SameFile(input, output)) {
+        // Creating the output would empty the input before it is read.
+        ShowMessage("", SameFileMessage(output));
+        return 0;
+    }
     File in(std::fopen(input, "rb"));
     if (!in) return 0;
     File out(std::fopen(output, "wb"));
@@ -92,65 +113,59 @@ int Encode(const char* input, const char* output, int* cancel, const Caller& cal
     WaveFormat source;
     std::uint32_t total = 0;
     if (!WaveHeaderReader(in.get(), source, total)) return 0;
-    // A record without block align or byte rate gives no chunk to step by.
-    if (source.blockAlign == 0 || source.avgBytesPerSec == 0) return 0;
-
-    if (std::fwrite("MXTS", 1, kMxdMagicBytes, out.get()) != kMxdMagicBytes) return 0;
-
     // Recordings labelled a little above the codec's rate are taken as they
     // are: resampling 7220-7229 Hz to 7200 Hz would gain nothing audible.
     if (source.IsPcm() && source.samplesPerSec >= 7220 && source.samplesPerSec <= 7229) {
         source.samplesPerSec = kTargetRate;
-        source.avgBytesPerSec = kTargetBytesPerSec;
+        source.avgBytesPerSec = kTargetRate * source.blockAlign;
     }
+    const std::uint64_t inputChunk = ChunkBytes(source);
+    if (inputChunk == 0 || inputChunk > 0xFFFFFFFFu) return 0;
+
+    if (std::fwrite("MXTS", 1, kMxdMagicBytes, out.get()) != kMxdMagicBytes) return 0;
+
     const WaveFormat target = TargetFormat();
-
-    // k seconds of source hold a whole number of source and target blocks;
-    // c of them make the chunk at least 32 seconds long.
-    const std::uint64_t k = std::uint64_t{source.blockAlign} * target.blockAlign;
-    const std::uint64_t c = (kChunkSecondsAtLeast + k - 1) / k;
-    const std::uint64_t seconds = k * c;
-    const std::uint64_t inputChunk = seconds * source.avgBytesPerSec;
-    const std::uint64_t pcmCapacity = seconds * kTargetBytesPerSec;  // a whole number of blocks
-    const std::uint64_t frameCapacity = kFrameSlot * (pcmCapacity / kPcmBytesPerFrame + 1);
-    if (inputChunk > 0xFFFFFFFFu || pcmCapacity > 0xFFFFFFFFu) return 0;
-
     SoundBuffer sound(inputChunk);
-    SoundBuffer pcm(pcmCapacity);
-    SoundBuffer frames(frameCapacity);
-
+    SoundBuffer frames;
     std::uint32_t done = 0;
     while (done < total) {
         const std::uint32_t chunk = static_cast<std::uint32_t>(std::min<std::uint64_t>(inputChunk, total - done));
         const std::size_t got = std::fread(sound.data(), 1, chunk, in.get());
 
-        std::uint32_t length = 0;
-        if (!converter.ConvertToMemory(source, std::span(sound.data(), got), target, pcm, length)) return 0;
+        // The result is as long as the chunk's sound really is: a byte rate
+        // rounded in the header may make it a little longer than the chunk's
+        // nominal seconds.
+        std::optional<SoundBuffer> converted = converter.ConvertToBuffer(source, std::span(sound.data(), got), target);
+        if (!converted) return 0;
+        SoundBuffer& pcm = *converted;
+        const std::size_t length = pcm.size();
 
         const double base = static_cast<double>(done);
         const double third = chunk / 3.0;
         caller.Report((third + base) / total * 1000.0);
 
         // The codec takes whole blocks of 160 samples. When the result ends
-        // inside a block, that block is completed with silence (zeros): the
-        // bytes after the result are left over from the previous chunk and
-        // are no part of this sound. The capacity is a whole number of
-        // blocks, so the completed block always fits.
-        const std::uint32_t blocks = (length + kPcmBytesPerFrame - 1) / kPcmBytesPerFrame;
-        std::memset(pcm.data() + length, 0, std::size_t{blocks} * kPcmBytesPerFrame - length);
+        // inside a block, that block is completed with silence.
+        const std::size_t blocks = (length + kPcmBytesPerFrame - 1) / kPcmBytesPerFrame;
+        pcm.insert(pcm.end(), blocks * kPcmBytesPerFrame - length, 0);
+        frames.resize(std::max(frames.size(), kFrameSlot * (blocks + 1)));
 
         std::size_t frameBytes = 0;
         std::array<std::int16_t, kSamplesPerFrame> samples;
-        for (std::uint32_t at = 0; at < length && *cancelled == 0; at += kPcmBytesPerFrame) {
+        for (std::size_t at = 0; at < length && *cancelled == 0; at += kPcmBytesPerFrame) {
             const std::span<std::uint8_t> block(pcm.data() + at, kPcmBytesPerFrame);
             ScaleSamples(block, kEncoderDivide);
             for (std::size_t i = 0; i < samples.size(); ++i)
                 samples[i] = static_cast<std::int16_t>(ReadLE16(block, 2 * i));
-            frameBytes += codec.Encode(samples, std::span<std::uint8_t, kLargestFrame>(frames.data() + frameBytes,
-                                                                                        kLargestFrame),
-                                       kModeSp);
-            const double encoded = std::min<std::uint32_t>(at + kPcmBytesPerFrame, length);
-            caller.Report((chunk * 2.0 / 3.0 * (encoded / length) + third + base) / total * 1000.0);
+            const int bytes = codec.Encode(
+                samples, std::span<std::uint8_t, kLargestFrame>(frames.data() + frameBytes, kLargestFrame), kModeSp);
+            if (bytes == 0) {
+                ShowMessage("", kCodecBadFrame);
+                return 0;
+            }
+            frameBytes += static_cast<std::size_t>(bytes);
+            const double encoded = static_cast<double>(std::min(at + kPcmBytesPerFrame, length));
+            caller.Report((chunk * 2.0 / 3.0 * (encoded / static_cast<double>(length)) + third + base) / total * 1000.0);
         }
 
         if (std::fwrite(frames.data(), 1, frameBytes, out.get()) != frameBytes) return 0;

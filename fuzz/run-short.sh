@@ -23,14 +23,14 @@ trap 'rm -rf "$work"' EXIT
 # A few hundred frames of an MXD frame stream for the speech codec.
 # A bridge's answers to a connect and a few block operations for kvcard; a
 # few dozen requests for the bridge emulator; a descriptor or option string.
-declare -A max_len=([card_image_fuzz]=163841 [card_check_fuzz]=163841 [native_header_fuzz]=4096 [acm_stream_fuzz]=16384 [wave_header_fuzz]=4096 [codec_decode_fuzz]=4096
+declare -A max_len=([card_image_fuzz]=163841 [card_check_fuzz]=163841 [native_header_fuzz]=4096 [acm_stream_fuzz]=16384 [wave_header_fuzz]=4096 [codec_decode_fuzz]=4096 [mxd_decode_fuzz]=4096
                     [kvcard_bridge_fuzz]=65536 [bridge_emulator_fuzz]=8192 [usb_formats_fuzz]=1024)
 
 # A sound device setting, a little longer than the longest one taken.
 max_len+=([audio_config_fuzz]=4200)
 status=0
 for target in card_image_fuzz card_check_fuzz native_header_fuzz acm_stream_fuzz wave_header_fuzz codec_decode_fuzz \
-              kvcard_bridge_fuzz bridge_emulator_fuzz usb_formats_fuzz audio_config_fuzz; do
+              mxd_decode_fuzz kvcard_bridge_fuzz bridge_emulator_fuzz usb_formats_fuzz audio_config_fuzz; do
     if [[ ! -x "$bin/$target" ]]; then
         echo "$target: not built in $bin" >&2
         status=1

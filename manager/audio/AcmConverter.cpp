@@ -37,14 +37,7 @@ struct Closing {
     }
 };
 
-// Bytes a stage may produce: one second of the output's rate beyond the
-// exact size, as the sizes of the formats promise.
-std::optional<std::size_t> StageRoom(std::uint32_t outRate, std::uint32_t inRate, std::size_t length) {
-    if (inRate == 0 || outRate == 0) return std::nullopt;
-    const unsigned __int128 room = outRate + static_cast<unsigned __int128>(length) * outRate / inRate;
-    if (room > 0xFFFFFFFFu) return std::nullopt;
-    return static_cast<std::size_t>(room);
-}
+constexpr const char* kCutReason = "The conversion stopped before the end of the sound.\n";
 
 bool SamePcmShape(const WaveFormat& a, const WaveFormat& b) {
     return a.samplesPerSec == b.samplesPerSec && a.bitsPerSample == b.bitsPerSample && a.channels == b.channels;
@@ -126,10 +119,7 @@ bool AcmConverter::FirstFormat(DriverId id, std::uint16_t tag, WaveFormat& forma
 std::optional<SoundBuffer> AcmConverter::RunStage(const Stage& s, DriverId driverId,
                                                                  const WaveFormat& from, const WaveFormat& to,
                                                                  std::span<const std::uint8_t> input) {
-    const auto room = StageRoom(to.avgBytesPerSec, from.avgBytesPerSec, input.size());
-    if (!room) return std::nullopt;
-    // Room is worked out generously and written over by the stream; no need to clear it.
-    SoundBuffer output(*room);
+    if (input.size() > 0xFFFFFFFFu) return std::nullopt;
     Closing<acmDriverClose> driver;
     if (s.openDriverSite) {
         Progress(s.upper, s.atOpenDriver);
@@ -138,6 +128,13 @@ std::optional<SoundBuffer> AcmConverter::RunStage(const Stage& s, DriverId drive
     Progress(s.upper, s.atStream);
     Closing<acmStreamClose> stream;
     if (!Check(acmStreamOpen(stream.handle, driver.handle, from, to), s.streamSite)) return std::nullopt;
+    // The room comes from the stream, which knows what the input gives; the
+    // formats' byte rates are only what a file's header claims.
+    std::uint32_t room = 0;
+    if (!Check(acmStreamSize(stream.handle, static_cast<std::uint32_t>(input.size()), room), s.streamSite))
+        return std::nullopt;
+    // Written over by the stream; no need to clear it.
+    SoundBuffer output(room);
     StreamHeader header;
     header.source = input;
     header.destination = output;
@@ -150,8 +147,24 @@ std::optional<SoundBuffer> AcmConverter::RunStage(const Stage& s, DriverId drive
     }
     Progress(s.upper, s.atUnprepare);
     if (!Check(acmStreamUnprepareHeader(stream.handle, header), s.unprepareSite)) return std::nullopt;
+    if (StoppedShort(stream.handle, header, input.size())) {
+        if (hooks_.message)
+            hooks_.message(kAcmErrorCaption, kCutReason + AcmErrorText(0, s.convertSite, hooks_.siteInErrorText));
+        return std::nullopt;
+    }
     output.resize(std::min<std::size_t>(header.destinationUsed, output.size()));
     return output;
+}
+
+// A stream may leave a tail of the source that gives no sound (half a sample
+// frame, a block header without samples). It stopped short when the room it
+// left is less than what the rest of the source would still give.
+bool AcmConverter::StoppedShort(acm::StreamHandle stream, const acm::StreamHeader& header, std::size_t inputSize) {
+    if (header.sourceUsed >= inputSize) return false;
+    std::uint32_t rest = 0;
+    if (acmStreamSize(stream, static_cast<std::uint32_t>(inputSize - header.sourceUsed), rest) != MMSYSERR_NOERROR)
+        return true;
+    return rest > header.destination.size() - std::min<std::size_t>(header.destinationUsed, header.destination.size());
 }
 
 std::optional<AcmConverter::Converted> AcmConverter::Convert(const WaveFormat& source,
@@ -258,6 +271,14 @@ bool AcmConverter::ConvertToFile(const WaveFormat& source, std::span<const std::
     if (std::fclose(file.release()) != 0) return false;
     Progress(100, 0);
     return true;
+}
+
+std::optional<SoundBuffer> AcmConverter::ConvertToBuffer(const WaveFormat& source, std::span<const std::uint8_t> data,
+                                                         const WaveFormat& target) {
+    auto converted = Convert(source, data, target);
+    if (!converted) return std::nullopt;
+    if (converted->fromSource) return SoundBuffer(data.begin(), data.end());
+    return std::move(converted->data);
 }
 
 bool AcmConverter::ConvertToMemory(const WaveFormat& source, std::span<const std::uint8_t> data,

@@ -70,6 +70,10 @@ public:
     // ran (the requested target when none had to).
     bool ConvertToFile(const WaveFormat& source, std::span<const std::uint8_t> data, const WaveFormat& target,
                        const std::string& path);
+    // Converts into a buffer as long as the result, whatever the formats'
+    // byte rates claim.
+    std::optional<SoundBuffer> ConvertToBuffer(const WaveFormat& source, std::span<const std::uint8_t> data,
+                                               const WaveFormat& target);
     // Converts into the caller's buffer. length gets the whole result's
     // length; a result longer than the buffer is cut there and fails.
     bool ConvertToMemory(const WaveFormat& source, std::span<const std::uint8_t> data, const WaveFormat& target,
@@ -86,6 +90,7 @@ private:
                                      const WaveFormat& target);
     std::optional<SoundBuffer> RunStage(const Stage& stage, acm::DriverId driver, const WaveFormat& from,
                                                       const WaveFormat& to, std::span<const std::uint8_t> input);
+    static bool StoppedShort(acm::StreamHandle stream, const acm::StreamHeader& header, std::size_t inputSize);
     bool Check(acm::MmResult result, int site);
     void Progress(int upper, int lower);
 

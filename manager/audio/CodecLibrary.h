@@ -7,11 +7,13 @@
 #include <string>
 
 #include "Module.h"
+#include "MxdDecoding.h"
 
 namespace murmex {
 
 inline constexpr const char* kCodecLibraryName = "trc.dll";
 inline constexpr const char* kCodecNotFound = "trc.dll not found.";
+inline constexpr const char* kCodecBadFrame = "trc.dll gave a frame of the wrong length; the encoding stops.";
 
 inline constexpr int kModeSp = 2;
 inline constexpr int kModeLp = 0;
@@ -24,19 +26,17 @@ public:
     bool Loaded() const { return encode_ != nullptr; }
 
     // One block of 160 samples (already divided by 4) into one frame;
-    // returns the frame's length.
+    // returns the frame's length, or 0 when the codec's answer is not the
+    // length that the frame's class gives: such a frame cannot be stored.
     int Encode(std::span<const std::int16_t, 160> samples, std::span<std::uint8_t, 24> frame, int mode);
-    // One frame (its length from its first byte) into 160 samples.
-    void Decode(std::span<const std::uint8_t, 24> frame, std::span<std::int16_t, 160> samples);
+    // The decoding half, for DecodeMxdFrames.
+    FrameDecoder Decoder() const { return {initDecoder_, decode_}; }
 
 private:
-    using InitFn = void();
-    using DecodeFn = void(short*, const unsigned char*);
-    using EncodeFn = int(const short*, unsigned char*, int, int);
-
     platform::Module module_;
-    DecodeFn* decode_ = nullptr;
-    EncodeFn* encode_ = nullptr;
+    codec::InitDecoderFn* initDecoder_ = nullptr;
+    codec::DecodeFn* decode_ = nullptr;
+    codec::EncodeFn* encode_ = nullptr;
 };
 
 }  // namespace murmex

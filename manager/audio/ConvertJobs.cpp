@@ -1,14 +1,22 @@
 #include "ConvertJobs.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "ByteOrder.h"
-#include "FileScan.h"
+#include "MappedFile.h"
+#include "MxdDecoding.h"
 #include "MxdFile.h"
+#include "SameFile.h"
 #include "WaveFile.h"
 
 namespace murmex {
@@ -17,7 +25,10 @@ namespace {
 
 constexpr const char* kReplaceQuestion = "%s already exists.\nDo you want to replace it?";  // 32774
 constexpr const char* kTypeMismatch = "This file is can not save(Type mismatch) : %s";       // 57360
-constexpr const char* kTemporarySuffix = "mxdtmpwav.tmp";
+constexpr const char* kTooLong = "%s decodes to more sound than a WAVE file can hold (4 GB)";
+constexpr const char* kTemporaryMark = "mxdtmpwav";
+// The most sample bytes a WAV file's 32-bit RIFF length can describe.
+constexpr std::uint64_t kMaxWaveData = 0xFFFFFFFFull - (kMxdWaveHeaderBytes - 8);
 
 using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 File Open(const std::string& path, const char* mode) { return File(std::fopen(path.c_str(), mode), std::fclose); }
@@ -36,6 +47,45 @@ std::string Format(const char* format, const std::string& text) {
 // Asks before an existing target is replaced; true to go on.
 bool MayWrite(ConvertFrontEnd& frontEnd, const std::string& target) {
     return !Exists(target) || frontEnd.AskYesNo(Format(kReplaceQuestion, target));
+}
+
+// A new, empty file for the ACM's result, in the target's folder (which the
+// job writes anyway) or else in the user's temporary folder; the source's
+// folder may be read-only. Empty, with the reason in `error`, when neither
+// takes a file.
+std::string MakeTemporary(const std::string& target, std::string& error) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::path(target).parent_path();
+    std::error_code ignored;
+    const fs::path userTemporary = fs::temp_directory_path(ignored);
+    const std::string name = fs::path(target).stem().string() + kTemporaryMark + "XXXXXX.tmp";
+    error.clear();
+    for (const fs::path& where : {folder.empty() ? fs::path(".") : folder, userTemporary}) {
+        if (where.empty()) continue;
+        std::string path = (where / name).string();
+        const int fd = ::mkstemps(path.data(), 4);
+        if (fd >= 0) {
+            ::close(fd);
+            return path;
+        }
+        error += (error.empty() ? "" : ", ") + where.string() + ": " + std::strerror(errno);
+    }
+    return {};
+}
+
+// The file's type code, or nothing for a magic other than the six.
+std::optional<int> MxdType(std::span<const std::uint8_t> file) {
+    return file.size() >= kMxdMagicBytes ? TypeCodeForMagic(file.first(kMxdMagicBytes)) : std::nullopt;
+}
+
+// Whether a WAV file can hold the sound: its length is counted before a
+// byte is written, so a stream of silence runs (erased flash comes out as
+// runs of 752 frames) cannot wrap the header's 32-bit lengths.
+bool FitsWave(std::span<const std::uint8_t> frames) {
+    // Every frame decodes to at least 320 bytes from at most 24: frame data
+    // this long cannot fit, and the frame walk counts in 32 bits.
+    if (frames.size() > kMaxWaveData) return false;
+    return DurationSamples(frames) * 2 <= kMaxWaveData;
 }
 
 }  // namespace
@@ -58,7 +108,18 @@ ConvertOutcome ConvertJob::Run(CodecLibrary& codec) {
     } else {
         for (const ConvertEntry& entry : entries_) {
             if (Cancelled()) break;
-            ConvertOne(codec, entry, outcome);
+            if (!Exists(entry.source)) {
+                ++outcome.skipped;
+            } else if (SameFile(entry.source, entry.target)) {
+                // Opening the target would truncate the source before it is read.
+                frontEnd_.ShowMessage(SameFileMessage(entry.target));
+                ++outcome.failed;
+            } else if (!MayWrite(frontEnd_, entry.target)) {
+                ++outcome.skipped;
+            } else {
+                frontEnd_.SetCaption("Convert - " + entry.source);
+                ConvertOne(codec, entry, outcome);
+            }
         }
     }
     outcome.cancelled = Cancelled();
@@ -69,14 +130,29 @@ ConvertOutcome ConvertJob::Run(CodecLibrary& codec) {
 void MxdToWavJob::ConvertOne(CodecLibrary& codec, const ConvertEntry& entry, ConvertOutcome& outcome) {
     const std::string& mxdPath = entry.source;
     const std::string& wavPath = entry.target;
-    if (!Exists(mxdPath) || !MayWrite(frontEnd_, wavPath)) {
-        ++outcome.skipped;
-        return;
-    }
-    frontEnd_.SetCaption("Convert - " + mxdPath);
     File mxd = Open(mxdPath, "rb");
     if (!mxd) {
         ++outcome.skipped;
+        return;
+    }
+    const MappedFile mapped(fileno(mxd.get()));
+    if (!mapped) {
+        ++outcome.skipped;
+        return;
+    }
+    const std::span<const std::uint8_t> file = mapped.Bytes();
+    // The target is only opened once the source is known to convert, so a
+    // file the user had is not given up for nothing.
+    const auto type = MxdType(file);
+    if (!type) {
+        frontEnd_.ShowMessage(Format(kTypeMismatch, mxdPath));
+        ++outcome.failed;
+        return;
+    }
+    const std::span<const std::uint8_t> frames = file.subspan(kMxdMagicBytes);
+    if (!FitsWave(frames)) {
+        frontEnd_.ShowMessage(Format(kTooLong, mxdPath));
+        ++outcome.failed;
         return;
     }
     File wav = Open(wavPath, "wb");
@@ -84,49 +160,22 @@ void MxdToWavJob::ConvertOne(CodecLibrary& codec, const ConvertEntry& entry, Con
         ++outcome.skipped;
         return;
     }
-    const long fileLength = FileLength(mxd.get());
-    const std::uint64_t frameBytes = fileLength > 4 ? static_cast<std::uint64_t>(fileLength - 4) : 0;
-    std::array<std::uint8_t, 4> magic{};
-    const auto type = ReadAt(mxd.get(), 0, magic.data(), 4) ? TypeCodeForMagic(magic) : std::nullopt;
-    if (!type) {
-        frontEnd_.ShowMessage(Format(kTypeMismatch, mxdPath));
-        wav.reset();
-        std::remove(wavPath.c_str());
-        ++outcome.failed;
-        return;
-    }
-    WriteMxdWaveHeader(wav.get(), 0, *type);
-    std::uint64_t read = 0;
-    std::uint64_t written = 0;
-    bool writeFailed = false;
-    std::array<std::uint8_t, kLargestFrame> frame{};
-    std::array<std::int16_t, kSamplesPerFrame> samples{};
-    std::array<std::uint8_t, kPcmBytesPerFrame> pcm{};
-    while (!Cancelled() && read < frameBytes && !writeFailed) {
-        frame.fill(0);
-        if (std::fread(frame.data(), 1, 1, mxd.get()) != 1) break;
-        const std::uint32_t length = FrameLength(frame[0]);
-        // A file that ends inside a frame: what is there is decoded.
-        const std::size_t got = std::fread(frame.data() + 1, 1, length - 1, mxd.get());
-        std::uint32_t blocks = 1;
-        if (IsSilenceRun(frame[0])) {
-            blocks = SilenceRunFrames(frame[0], frame[1]);
-            frame = {0xE0, 0x00};
-        }
-        for (std::uint32_t b = 0; b < blocks && !writeFailed; ++b) {
-            codec.Decode(frame, samples);
-            for (std::size_t i = 0; i < samples.size(); ++i) WriteLE16(pcm, 2 * i, static_cast<std::uint16_t>(samples[i]));
-            ScaleSamples(pcm, kDecoderGain);
-            writeFailed = std::fwrite(pcm.data(), 1, pcm.size(), wav.get()) != pcm.size();
-            written += pcm.size();
-        }
-        read += 1 + got;
-        frontEnd_.SetPercent(static_cast<int>(read * 100 / frameBytes));
+    bool written = WriteMxdWaveHeader(wav.get(), 0, *type) != 0;
+    // A few dozen blocks a piece keeps the cancel and the percentage close.
+    std::array<std::uint8_t, 64 * kPcmBytesPerFrame> pcm;
+    const FrameDecoder decoder = codec.Decoder();
+    MxdCursor at;
+    std::uint64_t total = 0;
+    while (written && !Cancelled() && at.offset < frames.size()) {
+        const std::size_t bytes = DecodeMxdFrames(decoder, frames, at, pcm);
+        written = std::fwrite(pcm.data(), 1, bytes, wav.get()) == bytes;
+        total += bytes;
+        frontEnd_.SetPercent(static_cast<int>(std::uint64_t{at.offset} * 100 / frames.size()));
     }
     // The header tells the length converted so far, also after a cancel.
-    const bool closed = WriteMxdWaveHeader(wav.get(), static_cast<std::uint32_t>(written), *type) &&
+    const bool closed = WriteMxdWaveHeader(wav.get(), static_cast<std::uint32_t>(total), *type) &&
                         std::fclose(wav.release()) == 0;
-    if (writeFailed || !closed) {
+    if (!written || !closed) {
         frontEnd_.ShowMessage("Can not write file : " + wavPath);
         ++outcome.failed;
         return;
@@ -134,17 +183,39 @@ void MxdToWavJob::ConvertOne(CodecLibrary& codec, const ConvertEntry& entry, Con
     ++outcome.converted;
 }
 
+bool WavToMxdJob::Encode(CodecLibrary& codec, std::FILE* wav, std::uint32_t length, std::FILE* mxd,
+                         const std::string& mxdPath) {
+    const std::string magic = MagicForMode(mode_);
+    bool written = std::fwrite(magic.data(), 1, 4, mxd) == 4;
+    std::array<std::uint8_t, kPcmBytesPerFrame> pcm{};
+    std::array<std::int16_t, kSamplesPerFrame> samples{};
+    std::array<std::uint8_t, kLargestFrame> frame{};
+    // A trailing remainder of less than one block is not encoded.
+    for (std::uint32_t done = 0; written && !Cancelled() && length - done >= kPcmBytesPerFrame;
+         done += kPcmBytesPerFrame) {
+        if (std::fread(pcm.data(), 1, pcm.size(), wav) != pcm.size()) {
+            frontEnd_.ShowMessage("Can not read the sound data");
+            return false;
+        }
+        ScaleSamples(pcm, kEncoderDivide);
+        for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<std::int16_t>(ReadLE16(pcm, 2 * i));
+        const int bytes = codec.Encode(samples, frame, mode_);
+        if (bytes == 0) {
+            frontEnd_.ShowMessage(kCodecBadFrame);
+            return false;
+        }
+        written = std::fwrite(frame.data(), 1, static_cast<std::size_t>(bytes), mxd) == static_cast<std::size_t>(bytes);
+        frontEnd_.SetPercent(static_cast<int>((std::uint64_t{done} + kPcmBytesPerFrame) * 100 / length));
+    }
+    if (!written) frontEnd_.ShowMessage("Can not write file : " + mxdPath);
+    return written;
+}
+
 void WavToMxdJob::ConvertOne(CodecLibrary& codec, const ConvertEntry& entry, ConvertOutcome& outcome) {
     const std::string& wavPath = entry.source;
     const std::string& mxdPath = entry.target;
-    if (!Exists(wavPath) || !MayWrite(frontEnd_, mxdPath)) {
-        ++outcome.skipped;
-        return;
-    }
-    frontEnd_.SetCaption("Convert - " + wavPath);
     File wav = Open(wavPath, "rb");
-    File mxd = Open(mxdPath, "wb");
-    if (!wav || !mxd) {
+    if (!wav) {
         ++outcome.skipped;
         return;
     }
@@ -153,48 +224,33 @@ void WavToMxdJob::ConvertOne(CodecLibrary& codec, const ConvertEntry& entry, Con
     std::uint32_t length = 0;
     if (WaveHeaderReader(wav.get(), format, length) && !IsVoicePcm(format)) {
         wav.reset();
-        const bool wavEnding = wavPath.size() > 4 && wavPath.compare(wavPath.size() - 4, 4, ".wav") == 0;
-        temporary = (wavEnding ? wavPath.substr(0, wavPath.size() - 4) : wavPath) + kTemporarySuffix;
-        WaveConvertRun run(frontEnd_.WaveConvertWindow());
-        if (run.Run(wavPath, temporary, VoicePcmTarget())) {
-            wav = Open(temporary, "rb");
-        } else {
-            std::remove(temporary.c_str());
-            temporary.clear();
+        std::string error;
+        temporary = MakeTemporary(mxdPath, error);
+        if (temporary.empty()) {
+            frontEnd_.ShowMessage("Can not write a temporary file for " + wavPath + " (" + error + ")");
+            ++outcome.failed;
+            return;
         }
+        WaveConvertRun run(frontEnd_.WaveConvertWindow());
+        if (run.Run(wavPath, temporary, VoicePcmTarget())) wav = Open(temporary, "rb");
         if (!wav) wav = Open(wavPath, "rb");
     }
     bool ok = wav && WaveHeaderReader(wav.get(), format, length);
+    File mxd(nullptr, std::fclose);
     if (ok && IsVoicePcm(format)) {
-        const std::string magic = MagicForMode(mode_);
-        ok = std::fwrite(magic.data(), 1, 4, mxd.get()) == 4;
-        std::array<std::uint8_t, kPcmBytesPerFrame> pcm{};
-        std::array<std::int16_t, kSamplesPerFrame> samples{};
-        std::array<std::uint8_t, kLargestFrame> frame{};
-        // A trailing remainder of less than one block is not encoded.
-        for (std::uint32_t done = 0; ok && !Cancelled() && length - done >= kPcmBytesPerFrame;
-             done += kPcmBytesPerFrame) {
-            if (std::fread(pcm.data(), 1, pcm.size(), wav.get()) != pcm.size()) {
-                ok = false;
-                break;
-            }
-            ScaleSamples(pcm, kEncoderDivide);
-            for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<std::int16_t>(ReadLE16(pcm, 2 * i));
-            const int bytes = codec.Encode(samples, frame, mode_);
-            ok = bytes > 0 && bytes <= static_cast<int>(frame.size()) &&
-                 std::fwrite(frame.data(), 1, static_cast<std::size_t>(bytes), mxd.get()) == static_cast<std::size_t>(bytes);
-            frontEnd_.SetPercent(static_cast<int>((std::uint64_t{done} + kPcmBytesPerFrame) * 100 / length));
-        }
-        if (!ok) frontEnd_.ShowMessage("Can not write file : " + mxdPath);
+        mxd = Open(mxdPath, "wb");
+        ok = mxd && Encode(codec, wav.get(), length, mxd.get(), mxdPath);
+        if (!mxd) frontEnd_.ShowMessage("Can not write file : " + mxdPath);
     } else if (ok) {
         frontEnd_.ShowMessage(Format(kTypeMismatch, "Only PCM 7.2Khz 16Bit Mono\n\nError " + wavPath));
         ok = false;
     }
     wav.reset();
     if (!temporary.empty()) std::remove(temporary.c_str());
-    const bool closed = std::fclose(mxd.release()) == 0;
+    const bool opened = mxd != nullptr;
+    const bool closed = !opened || std::fclose(mxd.release()) == 0;
     if (!ok || !closed) {
-        std::remove(mxdPath.c_str());
+        if (opened) std::remove(mxdPath.c_str());
         ++outcome.failed;
         return;
     }

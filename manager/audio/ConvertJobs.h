@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,8 @@ public:
 
 private:
     void ConvertOne(CodecLibrary& codec, const ConvertEntry& entry, ConvertOutcome& outcome) override;
+    // The magic, then the sample data block by block; false after a message.
+    bool Encode(CodecLibrary& codec, std::FILE* wav, std::uint32_t length, std::FILE* mxd, const std::string& mxdPath);
     int mode_;
 };
 

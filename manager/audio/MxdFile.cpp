@@ -18,29 +18,13 @@ std::optional<int> TypeCodeForMagic(std::span<const std::uint8_t> magic) {
 
 std::string MagicForMode(int mode) { return mode == 0 ? "MXDL" : "MXDS"; }
 
-std::uint32_t FrameLength(std::uint8_t first) {
-    switch (first >> 5) {
-        case 0: case 1: return 11;
-        case 2: case 3: return 18;
-        case 4: case 5: return 24;
-        case 6: return 4;
-        default: return 2;
-    }
-}
-
-bool IsSilenceRun(std::uint8_t first) { return (first >> 5) == 7; }
-
-std::uint32_t SilenceRunFrames(std::uint8_t first, std::uint8_t second) {
-    // The multiplier is 16, not 256: the low bits of both bytes overlap.
-    return (first - 0xE0u) * 16u + second + 1u;
-}
-
 std::optional<FrameStep> FrameWalker::Next() {
     if (at_ >= data_.size()) return std::nullopt;
     const std::uint8_t first = data_[at_];
     const std::uint32_t left = static_cast<std::uint32_t>(data_.size() - at_);
-    FrameStep step{at_, std::min(FrameLength(first), left), 1, IsSilenceRun(first)};
-    if (step.silenceRun && left >= 2) step.frames = SilenceRunFrames(first, data_[at_ + 1]);
+    const auto length = static_cast<std::uint32_t>(codec::FrameLength(first));
+    FrameStep step{at_, std::min(length, left), 1, codec::IsSilenceRun(first)};
+    if (step.silenceRun) step.frames = codec::SilenceRunBlocks(first, left >= 2 ? data_[at_ + 1] : 0);
     at_ += step.length;
     return step;
 }

@@ -1,6 +1,7 @@
 // MXD files: a four-byte magic naming the type code, then the speech codec's
-// frames back to back. The frame walk here (frame lengths by class, silence
-// runs) is shared by every decoder, the duration count and seeking.
+// frames back to back. The frame walk here is shared by every decoder, the
+// duration count and seeking; the frame classes themselves (lengths, silence
+// runs) are the codec interface's.
 #pragma once
 
 #include <cstdint>
@@ -8,26 +9,23 @@
 #include <span>
 #include <string>
 
+#include "TrcCodec.h"
+
 namespace murmex {
 
 inline constexpr std::uint32_t kMxdMagicBytes = 4;
-inline constexpr std::uint32_t kSamplesPerFrame = 160;
-inline constexpr std::uint32_t kPcmBytesPerFrame = 320;
-inline constexpr std::uint32_t kLargestFrame = 24;
+inline constexpr std::uint32_t kSamplesPerFrame = codec::kBlockSamples;
+inline constexpr std::uint32_t kPcmBytesPerFrame = 2 * kSamplesPerFrame;
+inline constexpr std::uint32_t kLargestFrame = codec::kMaxFrameBytes;
 
 // "MXDS" 0, "MXDL" 1, "MXAS" 2, "MXAL" 3, "MXTS" 6, "MXTL" 7; nothing for any other.
 std::optional<int> TypeCodeForMagic(std::span<const std::uint8_t> magic);
 std::string MagicForMode(int mode);  // mode 2 (SP) "MXDS", 0 (LP) "MXDL"
 
-// Total length of the frame that starts with this byte: 11, 18, 24, 4 or 2.
-std::uint32_t FrameLength(std::uint8_t first);
-bool IsSilenceRun(std::uint8_t first);
-// Silent frames a run stands for: (byte0 - 0xE0) × 16 + byte1 + 1, 1 to 752.
-std::uint32_t SilenceRunFrames(std::uint8_t first, std::uint8_t second);
-
 // One step of the walk over frame data. A frame cut short by the end of the
-// data reports the bytes that are there; a silence run cut after its first
-// byte counts as one silent frame.
+// data reports the bytes that are there. Its missing bytes read as zeros, as
+// the decoders complete it: a silence run cut after its first byte stands for
+// (byte0 - 0xE0) x 16 + 1 silent frames.
 struct FrameStep {
     std::uint32_t offset;
     std::uint32_t length;      // bytes this frame occupies in the data

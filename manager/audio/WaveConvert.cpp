@@ -6,6 +6,7 @@
 
 #include "FormatTagName.h"
 #include "MappedFile.h"
+#include "SameFile.h"
 #include "WaveFile.h"
 
 namespace murmex {
@@ -13,6 +14,11 @@ namespace murmex {
 int WaveConvertRun::Run(const std::string& inputPath, const std::string& outputPath, const WaveFormat& target) {
     // A run that fails before converting must not show the last run's result.
     succeeded_ = done_ = false;
+    if (SameFile(inputPath, outputPath)) {
+        // Writing the output would cut the mapped input from under the converter.
+        view_.ShowMessage(kWaveConvertCaption, SameFileMessage(outputPath));
+        return 0;
+    }
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> input(std::fopen(inputPath.c_str(), "rb"), std::fclose);
     WaveFormat source;
     std::uint32_t length = 0;

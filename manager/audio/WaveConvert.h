@@ -9,6 +9,8 @@
 
 namespace murmex {
 
+inline constexpr const char* kWaveConvertCaption = "WAVE Convert";
+
 // What the WAVE Convert window shows while a conversion runs.
 class WaveConvertView {
 public:
@@ -22,7 +24,8 @@ public:
 class WaveConvertRun {
 public:
     explicit WaveConvertRun(WaveConvertView& view) : view_(view) {}
-    // 1 on success, else 0.
+    // 1 on success, else 0. An output that is the input itself is refused
+    // with a message before anything is written.
     int Run(const std::string& inputPath, const std::string& outputPath, const WaveFormat& target);
     bool Done() const { return done_; }
     bool Succeeded() const { return succeeded_; }

@@ -14,8 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "AcmConverter.h"
 #include "ByteOrder.h"
+#include "CodecLibrary.h"
 #include "Module.h"
+#include "MxdDecoding.h"
 #include "MxdFile.h"
 #include "Mxconv.h"
 #include "WaveFile.h"
@@ -214,6 +217,99 @@ TEST_F(Mxconv, StereoAt44100IsConvertedToTheCodecRate) {
     EXPECT_NEAR(static_cast<double>(mxd.samples), 7200 * kSeconds, 2 * 160);
     EXPECT_EQ(w.seen.back(), 1000);
     EXPECT_TRUE(std::is_sorted(w.seen.begin(), w.seen.end()));
+}
+
+// 7220-7229 Hz is only relabelled, whatever the width and channels: one
+// frame per 160 source sample frames, across chunks too.
+TEST_F(Mxconv, RelabelledRatesKeepEverySampleFrameOfAnyShape) {
+    struct Case {
+        const char* what;
+        std::uint32_t seconds;
+        std::uint16_t bits, channels;
+    } cases[] = {
+        {"8-bit mono, one chunk", 10, 8, 1},
+        {"8-bit mono, two chunks", 40, 8, 1},
+        {"16-bit stereo, two chunks", 40, 16, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::uint32_t frames = 7225 * c.seconds;
+        if (c.bits == 8)
+            test::WriteTone8Wav(dir_ / "in.wav", 7225, frames, c.channels);
+        else
+            WritePcmWav(dir_ / "in.wav", 7225, frames, c.channels);
+        ASSERT_EQ(Encode("in.wav", "out.mxd", nullptr), 1);
+        // 32-second chunks of 7200 frames a second; each chunk's last block is completed.
+        std::uint64_t blocks = 0;
+        for (std::uint32_t left = frames; left > 0;) {
+            const std::uint32_t chunk = std::min<std::uint32_t>(left, 32 * 7200);
+            blocks += (chunk + 159) / 160;
+            left -= chunk;
+        }
+        EXPECT_EQ(ReadMxd(dir_ / "out.mxd").samples, blocks * 160);
+    }
+}
+
+// IMA ADPCM's bytes per second is rounded in its header (11025 Hz mono:
+// 5589 for 5588.9): a full chunk then holds a little more than its nominal
+// 512 seconds, and still converts.
+TEST_F(Mxconv, AdpcmLongerThanOneChunkIsEncodedWhole) {
+    constexpr std::uint32_t kSeconds = 520;
+    WritePcmWav(dir_ / "pcm.wav", 11025, 11025 * kSeconds);
+    WaveFormat ima;
+    acm::acmFormatEnum(0, [&](acm::DriverId, const WaveFormat& f) {
+        if (f.formatTag != 0x11 || f.samplesPerSec != 11025 || f.channels != 1) return true;
+        ima = f;
+        return false;
+    });
+    ASSERT_EQ(ima.formatTag, 0x11);
+    ASSERT_EQ(ima.avgBytesPerSec, 5589u);
+    {
+        std::FILE* f = std::fopen((dir_ / "pcm.wav").c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        WaveFormat pcm;
+        std::uint32_t length = 0;
+        ASSERT_TRUE(WaveHeaderReader(f, pcm, length));
+        Bytes data(length);
+        ASSERT_EQ(std::fread(data.data(), 1, length, f), length);
+        std::fclose(f);
+        ASSERT_TRUE(AcmConverter().ConvertToFile(pcm, data, ima, (dir_ / "ima.wav").string()));
+    }
+    Window w;
+    ASSERT_EQ(Encode("ima.wav", "ima.mxd", &w), 1);
+    EXPECT_EQ(w.progress, 1000);
+    EXPECT_NEAR(static_cast<double>(ReadMxd(dir_ / "ima.mxd").samples), 7200.0 * kSeconds, 3 * 160);
+}
+
+// The encoder divides by 4 before the codec and the decoder multiplies by 4
+// after it: speech comes back at its own level.
+TEST_F(Mxconv, DecodedSpeechKeepsItsLevel) {
+    ASSERT_EQ(encode_(MURMEX_FIXTURE_DIR "/speech-7221.wav", Path("s.mxd").c_str(), nullptr, nullptr, nullptr, 0, 0, 0),
+              1);
+    CodecLibrary codec;
+    ASSERT_TRUE(codec.Loaded());
+    const Bytes mxd = ReadAll(dir_ / "s.mxd");
+    const auto frames = std::span(mxd).subspan(kMxdMagicBytes);
+    Bytes pcm(DurationSamples(frames) * 2);
+    MxdCursor at;
+    ASSERT_EQ(DecodeMxdFrames(codec.Decoder(), frames, at, pcm), pcm.size());
+
+    const Bytes in = ReadAll(MURMEX_FIXTURE_DIR "/speech-7221.wav");
+    const double inDb = test::RmsDbfs(std::span(in).subspan(44)), outDb = test::RmsDbfs(pcm);
+    std::printf("[ level ] mxconv: in %.1f dBFS, out %.1f dBFS\n", inDb, outDb);
+    EXPECT_NEAR(outDb, inDb, 3.0);
+}
+
+TEST_F(Mxconv, AnOutputThatIsTheInputIsRefused) {
+    WritePcmWav(dir_ / "a.wav", 7200, 160 * 4);
+    fs::create_symlink(dir_ / "a.wav", dir_ / "link.mxd");
+    const Bytes before = ReadAll(dir_ / "a.wav");
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(Encode("a.wav", "a.wav", nullptr), 0);
+    EXPECT_EQ(Encode("a.wav", "link.mxd", nullptr), 0);
+    const std::string shown = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(shown.find("Can not convert a file into itself"), std::string::npos) << shown;
+    EXPECT_EQ(ReadAll(dir_ / "a.wav"), before);
 }
 
 void WriteBytes(const fs::path& p, const Bytes& bytes) {

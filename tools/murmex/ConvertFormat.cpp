@@ -39,7 +39,9 @@ int RunConvertFormat(const Options& o) {
     TerminalConvertView view;
     WaveConvertRun run(view);
     if (run.Run(o.operands[0], o.operands[1], target)) return 0;
-    view.ShowMessage("WAVE Convert", "cannot convert " + o.operands[0] + " to that format");
+    // The run names its own reasons (an ACM error, a target that is the
+    // source); without one, say at least what failed.
+    if (!view.ShowedMessage()) view.ShowMessage(kWaveConvertCaption, "cannot convert " + o.operands[0] + " to that format");
     return 1;
 }
 

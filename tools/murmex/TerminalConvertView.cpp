@@ -28,6 +28,7 @@ void TerminalConvertView::SetBars(int upper, int lower) {
 
 void TerminalConvertView::ShowMessage(const std::string& caption, const std::string& text) {
     EndLine();
+    showedMessage_ = true;
     std::fprintf(stderr, "murmex: %s: %s\n", caption.c_str(), text.c_str());
 }
 

@@ -19,11 +19,13 @@ public:
     void SetFormatNames(const std::string& in, const std::string& out) override { names_ = in + " -> " + out; }
     void SetBars(int upper, int lower) override;
     void ShowMessage(const std::string& caption, const std::string& text) override;
+    bool ShowedMessage() const { return showedMessage_; }
 
 private:
     void EndLine();
     bool onTerminal_;
     bool shown_ = false;
+    bool showedMessage_ = false;
     std::string caption_;
     std::string names_;
 };

@@ -194,6 +194,35 @@ TEST_F(AcmConversion, AFailingCallIsReportedWithItsReason) {
     EXPECT_EQ(AcmErrorText(1, 12, true), "Audio Codec access error. 12");
 }
 
+// A header's bytes per second is only a claim; the stages take their room
+// from what the stream really gives, so an overstated (or understated) rate
+// neither cuts the sound nor fails.
+TEST(AcmConverterRoom, TheWholeSoundIsConvertedWhateverTheByteRateClaims) {
+    struct Case {
+        const char* what;
+        WaveFormat source;
+        std::uint32_t bytesPerSample;
+    } cases[] = {
+        {"PCM claiming four times its rate", WaveFormat{1, 1, 8000, 64000, 2, 16, {}}, 2},
+        {"PCM claiming a tenth of its rate", WaveFormat{1, 1, 8000, 1600, 2, 16, {}}, 2},
+        {"u-law claiming eight times its rate", WaveFormat{7, 1, 8000, 64000, 1, 8, {}}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::uint8_t> data(10 * 8000 * c.bytesPerSample);
+        for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 37);
+        std::vector<std::string> messages;
+        AcmConverterHooks hooks;
+        hooks.message = [&](const std::string&, const std::string& text) { messages.push_back(text); };
+        AcmConverter converter(hooks);
+        std::vector<std::uint8_t> out(400000);
+        std::uint32_t length = 0;
+        ASSERT_TRUE(converter.ConvertToMemory(c.source, data, kVoiceTarget, out, length));
+        EXPECT_TRUE(messages.empty());
+        EXPECT_NEAR(length, 10 * 7221 * 2, 2) << "ten seconds in, ten seconds out";
+    }
+}
+
 class RecordingView : public WaveConvertView {
 public:
     void SetCaption(const std::string& c) override { caption = c; }

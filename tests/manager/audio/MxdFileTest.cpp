@@ -12,7 +12,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes Frame(std::uint8_t first) {
-    Bytes f(FrameLength(first), 0x5A);
+    Bytes f(codec::FrameLength(first), 0x5A);
     f[0] = first;
     return f;
 }
@@ -29,12 +29,12 @@ TEST(MxdFrames, ClassesAndSilenceRuns) {
         std::uint32_t length;
     } lengths[] = {{0x00, 11}, {0x3F, 11}, {0x40, 18}, {0x7F, 18}, {0x80, 24}, {0xBF, 24},
                    {0xC0, 4},  {0xDF, 4},  {0xE0, 2},  {0xFF, 2}};
-    for (const Case& c : lengths) EXPECT_EQ(FrameLength(c.first), c.length) << int{c.first};
+    for (const Case& c : lengths) EXPECT_EQ(codec::FrameLength(c.first), c.length) << int{c.first};
 
-    EXPECT_EQ(SilenceRunFrames(0xE0, 0x00), 1u);
-    EXPECT_EQ(SilenceRunFrames(0xFF, 0xFF), 752u);
-    EXPECT_EQ(SilenceRunFrames(0xE1, 0x00), 17u);
-    EXPECT_EQ(SilenceRunFrames(0xE0, 0x10), 17u);
+    EXPECT_EQ(codec::SilenceRunBlocks(0xE0, 0x00), 1u);
+    EXPECT_EQ(codec::SilenceRunBlocks(0xFF, 0xFF), 752u);
+    EXPECT_EQ(codec::SilenceRunBlocks(0xE1, 0x00), 17u);
+    EXPECT_EQ(codec::SilenceRunBlocks(0xE0, 0x10), 17u);
 }
 
 TEST(MxdFrames, MixedStreamWalksEveryClass) {
@@ -62,7 +62,8 @@ TEST(MxdFrames, EdgesOfTheData) {
     ASSERT_TRUE(last);
     EXPECT_EQ(last->length, 3u);
     EXPECT_FALSE(walk.Next());
-    EXPECT_EQ(DurationSamples(Bytes{0xE5}), 160u) << "a run without its second byte";
+    // A run without its second byte reads it as zero, as the decoders complete it.
+    EXPECT_EQ(DurationSamples(Bytes{0xE5}), (5u * 16u + 1u) * 160u);
 }
 
 TEST(MxdFrames, SeekLandsOnTheFrameHoldingThePosition) {
