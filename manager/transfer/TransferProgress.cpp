@@ -85,14 +85,14 @@ void TransferProgressModel::Update(std::uint32_t elapsedMs, std::uint32_t totalB
     rate_ = RateText(d, e);
     elapsed_ = TimeText(d / 60000u, (d / 1000u) % 60u);
 
-    // Done so far in tenths of a percent. The products wrap at 32 bits for
-    // jobs past about 42 MB, which is how the figures have always come out;
-    // unsigned, so the wrap itself is well defined.
+    // Done so far in tenths of a percent, rounded down. Worked out in 64 bits:
+    // 100 x done passes 32 bits once a job is past about 42 MB, and the
+    // percentage must not drop back there.
     std::uint32_t permille;
     std::uint32_t estimateSeconds;
     if (e < c) {  // hence c > 0
-        const std::uint32_t hundredfold = std::uint32_t{100} * e;
-        permille = (hundredfold % c) * 10u / c + (hundredfold / c) * 10u;
+        const std::uint64_t hundredfold = std::uint64_t{100} * e;
+        permille = static_cast<std::uint32_t>((hundredfold % c) * 10u / c + (hundredfold / c) * 10u);
         estimateSeconds = permille != 0 ? d / permille : d / 10u;
     } else {
         permille = 1000u;

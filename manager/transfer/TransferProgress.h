@@ -32,8 +32,7 @@ public:
     void Reset(std::string caption = "Data Up/Down");
 
     // elapsedMs since the transfer began, totalBytes of the job, doneBytes so
-    // far. The figures keep their 32-bit arithmetic (which overflows for jobs
-    // above about 42 MB, more than a card holds) as the window always had it.
+    // far. Correct over the whole 32-bit range of the figures.
     void Update(std::uint32_t elapsedMs, std::uint32_t totalBytes, std::uint32_t doneBytes);
 
     // The jobs retitle the window as they go; the figures stay.

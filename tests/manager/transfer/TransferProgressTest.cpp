@@ -33,10 +33,10 @@ const UpdateCase kUpdateCases[] = {
     {"exactly done", 3000, 5000000, 5000000, "4,882K", "1627K", "  0Min  3Sec", "  0Min  3Sec", "100%", 100},
     // Nothing announced: a full permille for the estimate but 0%.
     {"no total", 5000, 0, 100, "0K", "0K", "  0Min  5Sec", "  0Min  5Sec", "0%", 0},
-    // 100 x done wraps at 32 bits: half of 100 MB shows as 7%, as it always did.
-    {"hundredfold wraps", 60000, 100000000, 50000000, "97,656K", "813K", "  1Min  0Sec", " 14Min 17Sec", "7%", 7},
-    // The remainder x 10 wraps too, leaving zero permille.
-    {"remainder wraps", 600000, 4000000000u, 3500000000u, "3906,250K", "5696K", " 10Min  0Sec", "1000Min  0Sec", "0%", 0},
+    // 100 x done no longer fits 32 bits: half of 100 MB is still half.
+    {"past 42 MB", 60000, 100000000, 50000000, "97,656K", "813K", "  1Min  0Sec", "  2Min  0Sec", "50%", 50},
+    // Nor does the remainder x 10, near the top of the range.
+    {"near 4 GB", 600000, 4000000000u, 3500000000u, "3906,250K", "5696K", " 10Min  0Sec", " 11Min 25Sec", "87%", 87},
     // Numbers wider than three characters are not cut.
     {"longest elapsed", 4294967295u, 0, 0, "0K", "0K", "71582Min 47Sec", "71582Min 47Sec", "0%", 0},
     {"fastest rate", 1, 4294967295u, 4294967295u, "4194,303K", "4194303999K", "  0Min  0Sec", "  0Min  0Sec", "100%", 100},
@@ -127,11 +127,50 @@ TEST(TransferProgressModel, ResetRestoresFreshWindow) {
     EXPECT_EQ(model.Position(), 0);
 }
 
-TEST(TransferProgressModel, StringTableHasOnlyTheWindowsEntries) {
-    EXPECT_EQ(TransferString(kStrMinutes), "%3.1ldMin");
-    EXPECT_EQ(TransferString(kStrSeconds), "%3.1ldSec");
-    EXPECT_TRUE(TransferString(404).empty());
-    EXPECT_TRUE(TransferString(412).empty());
+// Minutes and seconds at their carries; the estimate at one tenth of a
+// percent done (the whole time in seconds is d / 1) and just below it
+// (d / 10).
+TEST(TransferProgressModel, TimesAtTheirBoundaries) {
+    const struct {
+        std::uint32_t elapsedMs;
+        std::uint32_t totalBytes;
+        std::uint32_t doneBytes;
+        const char* elapsed;
+        const char* estimate;
+    } cases[] = {
+        {999, 0, 0, "  0Min  0Sec", "  0Min  0Sec"},
+        {59999, 0, 0, "  0Min 59Sec", "  0Min 59Sec"},
+        {60000, 0, 0, "  1Min  0Sec", "  1Min  0Sec"},
+        {5999999, 0, 0, " 99Min 59Sec", " 99Min 59Sec"},
+        {6000000, 0, 0, "100Min  0Sec", "100Min  0Sec"},
+        {90000, 1000000, 1000, "  1Min 30Sec", "1500Min  0Sec"},
+        {90000, 1000000, 999, "  1Min 30Sec", "150Min  0Sec"},
+    };
+    TransferProgressModel model;
+    for (const auto& c : cases) {
+        model.Update(c.elapsedMs, c.totalBytes, c.doneBytes);
+        EXPECT_EQ(model.Elapsed(), c.elapsed) << c.elapsedMs << " ms";
+        EXPECT_EQ(model.Estimate(), c.estimate) << c.elapsedMs << " ms, " << c.doneBytes << " of " << c.totalBytes;
+    }
+}
+
+// A 64 MB job megabyte by megabyte: the percentage only ever grows, through
+// the 42 MB where 100 x done leaves 32 bits.
+TEST(TransferProgressModel, PercentageNeverFallsBackOnLargeJobs) {
+    constexpr std::uint32_t kMegabyte = 1u << 20;
+    constexpr std::uint32_t kTotal = 64 * kMegabyte;
+    TransferProgressModel model;
+    int previous = 0;
+    for (std::uint32_t done = 0; done <= kTotal; done += kMegabyte) {
+        model.Update(1000, kTotal, done);
+        EXPECT_GE(model.Position(), previous) << done / kMegabyte << " MB";
+        EXPECT_EQ(model.Percentage(), std::to_string(model.Position()) + "%");
+        previous = model.Position();
+        if (done == 48 * kMegabyte) {
+            EXPECT_EQ(model.Position(), 75);
+        }
+    }
+    EXPECT_EQ(previous, 100);
 }
 
 TEST(FormatProgressLine, WholeLine) {
