@@ -1,11 +1,11 @@
 #include "DownloadJob.h"
 
 #include <algorithm>
-#include <memory>
 #include <vector>
 
 #include "ByteOrder.h"
 #include "PcFile.h"
+#include "StagedFile.h"
 #include "TransferMessages.h"
 
 namespace murmex {
@@ -15,11 +15,6 @@ using namespace transfer_text;
 namespace {
 
 constexpr std::uint32_t kPieceBytes = 32768;
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 }  // namespace
 
@@ -52,32 +47,36 @@ DownloadJob::Step DownloadJob::DownloadOne(std::uint32_t folder, std::uint32_t s
         run_.Error(Format(kNoFileInformation, run_.FolderName(folder).c_str(), static_cast<int>(slot + 1)));
         return Step::Stop;
     }
-    const std::string path = pcFolder_ + info.fileName;
-    run_.FrontEnd().SetCaption("DownLoad - " + info.fileName);
+    const std::string fileName = DecodedFileName(info, names_);
+    const std::string path = pcFolder_ + fileName;
+    run_.FrontEnd().SetCaption("DownLoad - " + fileName);
     if (IsRegularFile(path) && !run_.FrontEnd().AskYesNo(Format(kReplaceQuestion, path.c_str()))) {
         done += info.length;
         run_.Progress(done);
         return Step::Next;
     }
-    FilePtr file(std::fopen(path.c_str(), "wb"));
-    if (!file) {
+    // Until the message is complete the data goes to a file of its own, so
+    // the file it replaces is kept when the job stops half way.
+    StagedFile file;
+    if (!file.Open(path)) {
         // The file is passed over, but not in silence.
         run_.Error(Format(kCannotCreatePcFile, path.c_str()));
         done += info.length;
+        run_.Progress(done);
         return Step::Next;
     }
     if (LowerExtension(info.fileName) == recorder.Store().GetDefaultExtension() && !(info.type & 0x80) &&
-        !recorder.Store().WriteFileHeader(info.type, info.length, file.get())) {
+        !recorder.Store().WriteFileHeader(info.type, info.length, file.File())) {
         run_.Error(Format(kCannotWritePcFile, path.c_str()));
         return Step::Stop;
     }
-    const Step step = CopyMessage(info, cursor, file.get(), path, done);
-    const bool closed = std::fclose(file.release()) == 0;
-    if (!closed && step == Step::Next) {
+    const Step step = CopyMessage(info, cursor, file.File(), path, done);
+    if (step == Step::Stop) return step;
+    if (!file.Commit()) {
         run_.Error(Format(kCannotWritePcFile, path.c_str()));
         return Step::Stop;
     }
-    if (step == Step::Next) SetFileTimesFromStamp(path, info.stamp);
+    SetFileTimesFromStamp(path, info.stamp);
     return step;
 }
 

@@ -23,10 +23,14 @@ inline constexpr const char* kCannotReadPcFile = "Can not read file : %s";
 inline constexpr std::uint32_t kNotifyFileListChanged = 0xFF04;
 inline constexpr std::uint32_t kNotifyRecorderListChanged = 0xFF06;
 
+// printf-style into a string as long as the text needs: paths have no
+// length a fixed buffer could promise.
 template <class... Args>
 std::string Format(const char* format, Args... args) {
-    char text[1024];
-    std::snprintf(text, sizeof text, format, args...);
+    const int length = std::snprintf(nullptr, 0, format, args...);
+    if (length <= 0) return {};
+    std::string text(static_cast<std::size_t>(length), '\0');
+    std::snprintf(text.data(), text.size() + 1, format, args...);
     return text;
 }
 

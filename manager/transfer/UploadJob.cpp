@@ -80,7 +80,7 @@ bool UploadJob::OpenSource(const std::string& path, Source& s) {
         return false;
     }
     if (!native) {
-        s.prefix = NamePrefix(s.name);
+        s.prefix = NamePrefix(names_.Encode(s.name));
         const std::uint64_t length = s.prefix.size() + s.fileLength;
         // Longer than any card: creation then fails with the free space shown.
         s.info.length = length > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(length);
@@ -168,7 +168,7 @@ UploadJob::Step UploadJob::UploadOne(const std::string& path) {
         run_.Error(Format(kNoFileInformation, run_.FolderName(*folder).c_str(), static_cast<int>(source.info.slot + 1)));
         return Step::Stop;
     }
-    run_.FrontEnd().SetCaption("UpLoad - " + source.info.fileName);
+    run_.FrontEnd().SetCaption("UpLoad - " + DecodedFileName(source.info, names_));
     WritePieces(source, cursor);
     if (!recorder.Store().WriteBack()) {
         run_.DeviceError(kCannotUpdateSystemArea);
@@ -179,9 +179,9 @@ UploadJob::Step UploadJob::UploadOne(const std::string& path) {
     return Step::Next;
 }
 
-// Writes the message piece by piece. After a cancel (or a PC file that
-// came up short) the rest is only allocated, so the chain still reaches the
-// length recorded at creation.
+// Writes the message piece by piece. After a cancel, a PC file that came up
+// short or a piece the card refused, the rest is only allocated, so the
+// chain still reaches the length recorded at creation.
 void UploadJob::WritePieces(Source& s, MessageCursor& cursor) {
     CRecorder& recorder = run_.Recorder();
     const std::uint32_t length = s.info.length;
@@ -209,7 +209,11 @@ void UploadJob::WritePieces(Source& s, MessageCursor& cursor) {
                                                 : recorder.WriteMessage(piece, n, 1, cursor));
         if (!ok) {
             run_.DeviceError(Format(kCannotWrite, static_cast<unsigned>(cursor.position)));
-            return;
+            if (allocateOnly || n == 0) return;
+            // The rest is still allocated: the message's description names
+            // its last block, which must not go to the next message.
+            allocateOnly = true;
+            if (!recorder.SkipMessage(n, 1, cursor)) return;
         }
         written += n;
         first = false;

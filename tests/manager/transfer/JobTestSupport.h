@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,6 +45,8 @@ private:
 };
 
 Bytes ReadFileBytes(const std::string& path);
+// Every file of a folder by name, with its bytes.
+std::map<std::string, Bytes> FilesIn(const std::string& folder);
 void WriteFileBytes(const std::string& path, const Bytes& bytes);
 // Sets a file's last-write time to the given local time.
 void SetLocalWriteTime(const std::string& path, int year, int month, int day, int hour, int minute, int second);

@@ -1,8 +1,11 @@
 // The download, upload and delete jobs on real card images of a
 // representative set of variants, through the real store and device.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -37,13 +40,6 @@ std::vector<std::uint32_t> FolderItems(CRecorder& recorder, std::uint32_t folder
     std::vector<std::uint32_t> items;
     for (std::uint32_t slot = 0; slot < recorder.GetMessageCount(folder); ++slot) items.push_back(ItemData(folder, slot));
     return items;
-}
-
-std::map<std::string, Bytes> FilesIn(const std::string& folder) {
-    std::map<std::string, Bytes> files;
-    for (const auto& entry : fs::directory_iterator(folder))
-        files[entry.path().filename().string()] = ReadFileBytes(entry.path().string());
-    return files;
 }
 
 class JobsOnCard : public ::testing::TestWithParam<std::uint32_t> {
@@ -342,6 +338,108 @@ TEST_P(JobsOnCard, CancelledUploadKeepsTheFullLength) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, JobsOnCard, ::testing::ValuesIn(kRepresentative), VariantName);
+
+unsigned Permissions(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// What does not depend on the layout, on one card.
+class OneCard : public JobsOnCard {};
+
+// Paths longer than any fixed buffer come out whole in the question and the
+// messages. A file that cannot be created still counts as done, and the
+// progress says so: it ends at the total.
+TEST_P(OneCard, LongPathsComeOutWholeAndProgressEndsAtTheTotal) {
+    ScriptedFrontEnd up;
+    Upload(up, {PcFile("a.txt", Pattern(900, 1)), PcFile("b.txt", Pattern(800, 2))});
+    ASSERT_TRUE(up.messages.empty());
+    std::string deep = out_;
+    for (char c = 'a'; c < 'g'; ++c) deep += std::string(200, c) + "/";
+    fs::create_directories(deep);
+    ASSERT_GT(deep.size(), 1200u);
+    WriteFileBytes(deep + "MsgA001-a.txt", {'o', 'l', 'd'});  // there already: asked, answered No
+    fs::create_directory(deep + "MsgA002-b.txt");             // a folder in the way: cannot be created
+
+    ScriptedFrontEnd fe;
+    const JobOutcome outcome = DownloadJob(Rec(), card_->StoreDevice(), fe, FolderItems(Rec(), 0), deep).Run();
+    EXPECT_TRUE(outcome.errors);
+    EXPECT_EQ(fe.questions, std::vector<std::string>{deep + "MsgA001-a.txt already exists.\nDo you want to replace it?"});
+    EXPECT_EQ(fe.messages, std::vector<std::string>{"Can not create file : " + deep + "MsgA002-b.txt"});
+    ASSERT_FALSE(fe.progress.empty());
+    EXPECT_GT(fe.progress.back().total, 0u);
+    EXPECT_EQ(fe.progress.back().done, fe.progress.back().total);
+    EXPECT_EQ(ReadFileBytes(deep + "MsgA001-a.txt"), (Bytes{'o', 'l', 'd'}));
+}
+
+// A replaced file keeps its permissions, and through a symbolic link the
+// file it names is replaced while the link stays. Nothing else is left in
+// either folder.
+TEST_P(OneCard, ReplacedFileKeepsPermissionsAndLinks) {
+    const Bytes a = Pattern(900, 3);
+    const Bytes b = Pattern(40000, 4);
+    ScriptedFrontEnd up;
+    Upload(up, {PcFile("a.txt", a), PcFile("b.txt", b)});
+    ASSERT_TRUE(up.messages.empty());
+    const std::string elsewhere = dir_.SubFolder("elsewhere");
+    const std::string real = elsewhere + "a-copy.txt";
+    WriteFileBytes(real, {'o', 'l', 'd'});
+    ::chmod(real.c_str(), 0604);
+    fs::create_symlink(real, out_ + "MsgA001-a.txt");
+    WriteFileBytes(out_ + "MsgA002-b.txt", {'o', 'l', 'd'});
+    ::chmod((out_ + "MsgA002-b.txt").c_str(), 0600);
+
+    ScriptedFrontEnd fe;
+    fe.defaultAnswer = true;
+    Download(fe, FolderItems(Rec(), 0));
+    EXPECT_TRUE(fe.messages.empty());
+    EXPECT_EQ(fe.questions.size(), 2u);
+    EXPECT_TRUE(fs::is_symlink(out_ + "MsgA001-a.txt"));
+    EXPECT_EQ(FilesIn(out_), (std::map<std::string, Bytes>{{"MsgA001-a.txt", a}, {"MsgA002-b.txt", b}}));
+    EXPECT_EQ(FilesIn(elsewhere), (std::map<std::string, Bytes>{{"a-copy.txt", a}}));
+    EXPECT_EQ(Permissions(real), 0604u);
+    EXPECT_EQ(Permissions(out_ + "MsgA002-b.txt"), 0600u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, OneCard, ::testing::Values(0xFF000003u), VariantName);
+
+// The recorder files pictures in "Pic"; one comes down as MsgD001.jpg
+// holding exactly the message data, since "jpg" is not the native extension,
+// while a voice message of folder A gets its WAV header.
+class PictureCard : public JobsOnCard {};
+
+TEST_P(PictureCard, PictureComesDownWithoutAHeader) {
+    const Bytes voice = Pattern(3000, 5);
+    const Bytes picture = Pattern(5000, 6);
+    ASSERT_EQ(AddMessage(Rec(), card_->StoreDevice(), 0, voice, 0), 0u);
+    ASSERT_EQ(AddMessage(Rec(), card_->StoreDevice(), 0, picture, 0), 1u);
+    ASSERT_TRUE(Rec().Store().WriteBack());
+    // The PC cannot make a picture, so the second entry of folder A moves to
+    // the first slot of "Pic" in the system block's directory.
+    constexpr std::uint64_t kFolderA = 0x200;
+    constexpr std::uint64_t kPictures = kFolderA + 3 * 512;
+    {
+        std::fstream image(image_, std::ios::binary | std::ios::in | std::ios::out);
+        char entry[2];
+        image.seekg(kFolderA + 2);
+        image.read(entry, 2);
+        image.seekp(kPictures);
+        image.write(entry, 2);
+        image.seekp(kFolderA + 2);
+        image.write("\xFF\xFF", 2);
+        ASSERT_TRUE(image.good());
+    }
+    card_ = Remount();
+    ASSERT_EQ(Rec().GetMessageCount(0), 1u);
+    ASSERT_EQ(Rec().GetMessageCount(3), 1u);
+
+    ScriptedFrontEnd fe;
+    Download(fe, {ItemData(0, 0), ItemData(3, 0)});
+    EXPECT_TRUE(fe.messages.empty());
+    EXPECT_EQ(FilesIn(out_), (std::map<std::string, Bytes>{{"MsgA001.wav", SpeechWavFile(voice)}, {"MsgD001.jpg", picture}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, PictureCard, ::testing::Values(0xFF000006u, 0xFF000007u), VariantName);
 
 // Stands in for the WAVE conversion: writes a speech-format WAV of fixed
 // data, or fails, and notes what it was asked.
