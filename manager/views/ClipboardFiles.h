@@ -21,8 +21,8 @@ enum class ClipboardAction { Copy, Cut };
 // percent-encoded.
 std::string FileUri(std::string_view path);
 // The path of a "file:" URI ("file:///p", "file://localhost/p" or "file:/p");
-// nothing for another scheme or host, a bad escape, a NUL byte or a path that
-// is not absolute.
+// nothing for another scheme or host, a bad escape, a raw control byte, an
+// encoded NUL byte or a path that is not absolute.
 std::optional<std::string> PathFromFileUri(std::string_view uri);
 
 std::string EncodeUriList(const std::vector<std::string>& paths);

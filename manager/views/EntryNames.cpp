@@ -1,0 +1,69 @@
+#include "EntryNames.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+
+namespace murmex::views {
+
+namespace {
+
+// Enough for any folder a person fills by hand; the search stops there.
+constexpr int kLastNumber = 100000;
+
+std::string Joined(const std::string& folder, const std::string& name) {
+    return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+}  // namespace
+
+std::string NumberedName(std::string_view name, int n) {
+    std::string out(name);
+    if (n >= 2) out += " (" + std::to_string(n) + ")";
+    return out;
+}
+
+std::string NumberedFileName(std::string_view name, int n) {
+    const auto dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return NumberedName(name, n);
+    return NumberedName(name.substr(0, dot), n) + std::string(name.substr(dot));
+}
+
+bool IsAcceptableName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+           name.find('\0') == std::string_view::npos;
+}
+
+std::optional<std::string> CreateUniqueFolder(const std::string& parent, std::string_view name) {
+    if (!IsAcceptableName(name)) {
+        errno = EINVAL;
+        return std::nullopt;
+    }
+    for (int n = 1; n <= kLastNumber; ++n) {
+        std::string candidate = NumberedName(name, n);
+        if (::mkdir(Joined(parent, candidate).c_str(), 0777) == 0) return candidate;
+        if (errno != EEXIST) return std::nullopt;
+    }
+    errno = EEXIST;
+    return std::nullopt;
+}
+
+std::optional<std::string> FreeFileName(const std::string& folder, std::string_view name) {
+    if (!IsAcceptableName(name)) {
+        errno = EINVAL;
+        return std::nullopt;
+    }
+    for (int n = 1; n <= kLastNumber; ++n) {
+        std::string candidate = NumberedFileName(name, n);
+        struct stat st {};
+        if (::lstat(Joined(folder, candidate).c_str(), &st) != 0) {
+            if (errno == ENOENT) return candidate;
+            return std::nullopt;
+        }
+    }
+    errno = EEXIST;
+    return std::nullopt;
+}
+
+}  // namespace murmex::views
