@@ -46,7 +46,7 @@ bool ReplaceFile(const std::string& path, std::span<const std::uint8_t> bytes) {
 }  // namespace
 
 void CCardDevice::Show(const std::string& text) {
-    if (messages_) messages_->ShowDeviceMessage(kManagerCaption, text);
+    if (messages_) messages_->ShowDeviceMessage(Text(kManagerCaption), text);
 }
 
 int CCardDevice::Connect(const std::string& programDirectory, DeviceMessages& messages) {
@@ -68,22 +68,22 @@ int CCardDevice::WriteUsbLibrary(const std::string& programDirectory, UsbLibrary
 int CCardDevice::BindCardLibrary(const std::string& programDirectory, UsbLibraryCopy copy) {
     if (copy != UsbLibraryCopy::None) WriteUsbLibrary(programDirectory, copy);
     switch (kvcard_.Load()) {
-    case KvcardLibrary::Binding::NotLoaded: Show(kCardLibraryMissing); return 0;
-    case KvcardLibrary::Binding::FunctionMissing: Show(kFunctionMissing); return 0;
+    case KvcardLibrary::Binding::NotLoaded: Show(Text(kCardLibraryMissing)); return 0;
+    case KvcardLibrary::Binding::FunctionMissing: Show(Text(kFunctionMissing)); return 0;
     case KvcardLibrary::Binding::Bound: break;
     }
     if (!kvcard_.IOOpenPort(0, 0)) {
         kvcard_.Free();
-        if (copy != UsbLibraryCopy::None || programDirectory.empty()) Show(kUsbDriverMissing);
+        if (copy != UsbLibraryCopy::None || programDirectory.empty()) Show(Text(kUsbDriverMissing));
         return 0;
     }
     if (kvcard_.DEVICESelectMode(kSmartMediaMode))
         pagesPerBlock_ = 32;
     else
-        Show(std::string("32M ") + kMemoryDeviceFailed);
+        Show("32M " + Text(kMemoryDeviceFailed));
     for (const Clock& clock : kClocks) {
         if (kvcard_.DEVICESetClock(clock.code)) break;
-        Show(std::string(clock.prefix) + kUsbSettingFailed);
+        Show(clock.prefix + Text(kUsbSettingFailed));
     }
     return 1;
 }
@@ -114,7 +114,7 @@ int CCardDevice::SetCardSize(int megabytes) {
 std::string CCardDevice::GetErrorText() {
     // An image file's own trouble is worth more than the generic text.
     if (imageMode_ && !imageError_.empty()) return imageError_;
-    if (!kvcard_.IOClose) return kUsbSettingFailed;
+    if (!kvcard_.IOClose) return Text(kUsbSettingFailed);
     return CardErrorText(cardRefusal_ ? *cardRefusal_ : kvcard_.IOGetLastError());
 }
 

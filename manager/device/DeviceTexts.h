@@ -1,20 +1,22 @@
 // The device link's texts: its string-table messages and the texts for the
-// card access library's last-error codes.
+// card access library's last-error codes. Show them through Text().
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "Texts.h"
+
 namespace murmex {
 
-inline constexpr const char* kManagerCaption = "Murmex PLUS";                                   // 57344
-inline constexpr const char* kFunctionMissing = "Can't found function from DLL";                // 57346
-inline constexpr const char* kCardLibraryMissing = "Can't found KVCARD.DLL";                    // 57347
-inline constexpr const char* kUsbDriverMissing = "Can't found USB driver.";                     // 57348
-inline constexpr const char* kMemoryDeviceFailed = "Memory device initialization failed.";      // 57349
-inline constexpr const char* kUsbSettingFailed = "USB setting failed.";                         // 57350
-inline constexpr const char* kRecognitionFailed = "Unknown version\nFlash memory data recognition failed.";  // 57351
-inline constexpr const char* kInitializationFailed = "USB  initialization failed.";             // 57352
+inline constexpr TextId kManagerCaption{57344};         // "Murmex PLUS"
+inline constexpr TextId kFunctionMissing{57346};        // an entry point of the card access library is missing
+inline constexpr TextId kCardLibraryMissing{57347};     // the card access library cannot be loaded
+inline constexpr TextId kUsbDriverMissing{57348};       // the bridge cannot be opened
+inline constexpr TextId kMemoryDeviceFailed{57349};     // SmartMedia mode refused
+inline constexpr TextId kUsbSettingFailed{57350};       // a clock refused; also the text with no library bound
+inline constexpr TextId kRecognitionFailed{57351};      // the card's layout is not known
+inline constexpr TextId kInitializationFailed{57352};   // the connect command failed
 
 // The text for a card access library error code; empty for a code it does not know.
 std::string CardErrorText(std::uint32_t code);

@@ -28,8 +28,6 @@ public:
     CRecorder& Recorder() { return recorder_; }
 
 private:
-    bool ConnectDevice(const std::optional<std::string>& imagePath, TerminalFrontEnd& frontEnd);
-
     CCardDevice device_;
     CRecorder recorder_;
     bool connected_ = false;

@@ -1,0 +1,41 @@
+#include "ConnectCommand.h"
+
+namespace murmex {
+
+namespace {
+
+bool ConnectDevice(CCardDevice& device, const std::string& programDirectory, const std::string* imagePath,
+                   DeviceMessages& messages) {
+    if (device.IsCardImageMode()) return device.ConnectImage(*imagePath) != 0;
+    return device.Connect(programDirectory, messages) != 0;
+}
+
+// What a failed mount reports: the device's error text, unless it says
+// nothing. An image has no card library behind it, so its generic text says
+// less than the recognition message.
+std::string MountFailureText(CCardDevice& device) {
+    const std::string text = device.GetErrorText();
+    if (text.empty() || (device.IsCardImageMode() && text == Text(kUsbSettingFailed))) return Text(kRecognitionFailed);
+    return text;
+}
+
+}  // namespace
+
+ConnectOutcome ConnectRecorder(CCardDevice& device, CRecorder& recorder, const std::string& programDirectory,
+                               const std::optional<std::string>& imagePath, DeviceMessages& messages,
+                               TwoModeQuestion& question) {
+    if (device.IsCardImageMode() && !imagePath) return {};
+    if (!ConnectDevice(device, programDirectory, imagePath ? &*imagePath : nullptr, messages)) {
+        // An image that cannot be used has a reason worth showing first.
+        if (device.IsCardImageMode()) return {false, device.GetErrorText() + "\n" + Text(kInitializationFailed)};
+        return {false, Text(kInitializationFailed)};
+    }
+    if (!recorder.Store().Mount(device, question)) {
+        ConnectOutcome failed{false, MountFailureText(device)};
+        device.Close();
+        return failed;
+    }
+    return {true, {}};
+}
+
+}  // namespace murmex
