@@ -6,10 +6,10 @@ namespace murmex::cli {
 
 const char* const kUsageText =
     "usage: murmex CARD [--two-modes yes|no] info [--json]\n"
-    "       murmex CARD ls [--folder NAME] [--json]\n"
-    "       murmex CARD get [MSG ...] [-o DIR] [--yes|--no]\n"
-    "       murmex CARD put FILE... [--folder NAME|All]\n"
-    "       murmex CARD rm MSG...\n"
+    "       murmex CARD ls [--folder NAME] [--json] [--name-encoding CP]\n"
+    "       murmex CARD get [MSG ...] [-o DIR] [--yes|--no] [--name-encoding CP]\n"
+    "       murmex CARD put FILE... [--folder NAME|All] [--name-encoding CP]\n"
+    "       murmex CARD rm MSG... [--name-encoding CP]\n"
     "       murmex CARD fsck [--repair [--yes|--no] [-o DIR]] [--json]\n"
     "       murmex format FILE --variant 0xFF0000XY [--bad-blocks B,B,...] [--unmarked] [--force]\n"
     "       murmex convert IN... OUT [--lp] [--yes|--no]   # .wav -> .mxd encodes, .mxd -> .wav decodes\n"
@@ -18,6 +18,9 @@ const char* const kUsageText =
     "CARD is --image FILE (a card image) or --bridge (the card in the USB bridge).\n"
     "MSG is a listed file name (MsgA001.mxd, MsgA003-report.doc) or FOLDER:SLOT\n"
     "with the slot counted from 1 (A:1, Pic:12).\n"
+    "Names data messages keep are shown as UTF-8 when they are, else as code\n"
+    "page 932, else 1252; --name-encoding CP (any iconv name, e.g. cp949) reads\n"
+    "them in CP, and put stores names in CP.\n"
     "Exit status: 0 success, 1 a job reported an error, 2 usage error.\n"
     "fsck: 0 clean, 1 problems found (all repaired with --repair), 4 problems left, 8 card not reached.\n";
 
@@ -54,6 +57,7 @@ Options Parse(const std::vector<std::string>& args) {
         else if (a == "--json") o.json = true;
         else if (a == "--folder") o.folder = value();
         else if (a == "-o" || a == "--output") o.outputDir = value();
+        else if (a == "--name-encoding") o.nameEncoding = value();
         else if (a == "--variant") o.variant = value();
         else if (a == "--bad-blocks") o.badBlocks = value();
         else if (a == "--unmarked") o.unmarked = true;

@@ -18,6 +18,7 @@ struct Options {
     bool json = false;
     std::optional<std::string> folder;
     std::string outputDir = ".";
+    std::optional<std::string> nameEncoding;  // iconv name of the code page stored names are in
     std::optional<std::string> variant;
     std::optional<std::string> badBlocks;
     bool unmarked = false;

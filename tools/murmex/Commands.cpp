@@ -75,9 +75,21 @@ int ReportUnreadable(TerminalFrontEnd& frontEnd, const Listed& listed) {
     return listed.unreadable.empty() ? kOk : kFailed;
 }
 
+// The code page of stored names the command line asks for; nullopt, once
+// said why, when it is none names can be kept in.
+std::optional<StoredNameCodec> NameCodec(const Options& o) {
+    if (!o.nameEncoding) return StoredNameCodec();
+    auto codec = StoredNameCodec::ForEncoding(*o.nameEncoding);
+    if (!codec)
+        std::cerr << "murmex: --name-encoding " << *o.nameEncoding
+                  << " is no encoding names can be kept in (an iconv name that keeps ASCII, like cp932)\n";
+    return codec;
+}
+
 // The selection a MSG list names, in list order; every message when empty.
-std::optional<std::vector<std::uint32_t>> Select(Card& card, const std::vector<std::string>& operands) {
-    const Listed listed = ListMessages(card.Recorder(), std::nullopt);
+std::optional<std::vector<std::uint32_t>> Select(Card& card, const std::vector<std::string>& operands,
+                                                 const StoredNameCodec& names) {
+    const Listed listed = ListMessages(card.Recorder(), std::nullopt, names);
     std::vector<std::uint32_t> items;
     if (operands.empty()) {
         for (const auto& m : listed.messages) items.push_back(ItemData(m.folder, m.slot));
@@ -106,6 +118,8 @@ int RunInfo(const Options& o) {
 }
 
 int RunList(const Options& o) {
+    const auto names = NameCodec(o);
+    if (!names) return kUsageError;
     Card card(o);
     if (int status = card.Open(o)) return status;
     std::optional<std::uint32_t> folder;
@@ -116,15 +130,17 @@ int RunList(const Options& o) {
             return kUsageError;
         }
     }
-    const Listed listed = ListMessages(card.Recorder(), folder);
+    const Listed listed = ListMessages(card.Recorder(), folder, *names);
     std::cout << (o.json ? ListingJson(card.Recorder(), listed.messages) : TableText(card.Recorder(), listed.messages));
     return ReportUnreadable(card.frontEnd, listed);
 }
 
 int RunGet(const Options& o) {
+    const auto names = NameCodec(o);
+    if (!names) return kUsageError;
     Card card(o);
     if (int status = card.Open(o)) return status;
-    const auto selection = Select(card, o.operands);
+    const auto selection = Select(card, o.operands, *names);
     if (!selection) return kUsageError;
     std::error_code ec;
     std::filesystem::create_directories(o.outputDir, ec);
@@ -135,6 +151,7 @@ int RunGet(const Options& o) {
     std::string folder = o.outputDir;
     if (folder.back() != '/') folder += '/';
     DownloadJob job(card.Recorder(), card.session->Device(), card.frontEnd, *selection, folder);
+    job.SetNameCodec(*names);
     return RunJob(card.Recorder(), job);
 }
 
@@ -148,6 +165,8 @@ int RunPut(const Options& o) {
             std::cerr << "murmex: not a file: " << path << "\n";
             return kUsageError;
         }
+    const auto names = NameCodec(o);
+    if (!names) return kUsageError;
     Card card(o);
     if (int status = card.Open(o)) return status;
     std::uint32_t folderSelection = UploadJob::kAllFolders;
@@ -160,6 +179,7 @@ int RunPut(const Options& o) {
         folderSelection = *folder + 1;
     }
     UploadJob job(card.Recorder(), card.session->Device(), card.frontEnd, o.operands, folderSelection);
+    job.SetNameCodec(*names);
     return RunJob(card.Recorder(), job);
 }
 
@@ -168,9 +188,11 @@ int RunRemove(const Options& o) {
         std::cerr << "murmex: rm needs at least one MSG\n" << kUsageText;
         return kUsageError;
     }
+    const auto names = NameCodec(o);
+    if (!names) return kUsageError;
     Card card(o);
     if (int status = card.Open(o)) return status;
-    const auto selection = Select(card, o.operands);
+    const auto selection = Select(card, o.operands, *names);
     if (!selection) return kUsageError;
     DeleteJob job(card.Recorder(), card.session->Device(), card.frontEnd, *selection);
     return RunJob(card.Recorder(), job);

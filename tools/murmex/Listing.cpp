@@ -1,8 +1,13 @@
 #include "Listing.h"
 
+#include <locale.h>
+#include <wchar.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cwchar>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "TransferMessages.h"
@@ -12,25 +17,38 @@ namespace murmex::cli {
 
 namespace {
 
-std::string JsonString(const std::string& s) {
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (c < 0x20) {
-                    char esc[8];
-                    std::snprintf(esc, sizeof esc, "\\u%04x", c);
-                    out += esc;
-                } else {
-                    out += static_cast<char>(c);
-                }
+// Terminal columns of a UTF-8 text: East Asian wide characters take two.
+std::size_t Columns(const std::string& utf8) {
+    static const locale_t utf8Locale = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
+    const locale_t previous = utf8Locale ? ::uselocale(utf8Locale) : locale_t{};
+    std::size_t columns = 0;
+    std::mbstate_t state{};
+    for (std::size_t at = 0; at < utf8.size();) {
+        wchar_t ch;
+        const std::size_t n = utf8Locale ? std::mbrtowc(&ch, utf8.data() + at, utf8.size() - at, &state)
+                                         : static_cast<std::size_t>(-1);
+        if (n == 0 || n > utf8.size() - at) {
+            // Without the locale (or on a broken byte) count a column per character.
+            state = {};
+            columns += (static_cast<unsigned char>(utf8[at]) & 0xC0) != 0x80;
+            ++at;
+            continue;
         }
+        const int width = ::wcwidth(ch);
+        columns += width < 0 ? 1 : static_cast<std::size_t>(width);
+        at += n;
     }
-    return out + "\"";
+    if (utf8Locale) ::uselocale(previous);
+    return columns;
+}
+
+// Keys in the order they are written, as readers of the older output saw them.
+using Json = nlohmann::ordered_json;
+
+// Names are valid UTF-8 by now; should a byte slip through, it is replaced
+// rather than make the whole output unreadable.
+std::string JsonLine(const Json& j) {
+    return j.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
 bool SameFolderName(const std::string& a, const std::string& b) {
@@ -41,15 +59,18 @@ bool SameFolderName(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-Listed ListMessages(const CRecorder& recorder, std::optional<std::uint32_t> only) {
+Listed ListMessages(const CRecorder& recorder, std::optional<std::uint32_t> only, const StoredNameCodec& names) {
     Listed out;
     for (std::uint32_t f = 0; f < recorder.GetFolderCount(); ++f) {
         if (only && *only != f) continue;
         for (std::uint32_t j = 0; j < recorder.GetMessageCount(f); ++j) {
             MessageInfo info;
-            if (recorder.GetMessageInfo(f, j, info))
-                out.messages.push_back(info);
-            else
+            if (recorder.GetMessageInfo(f, j, info)) {
+                const std::string displayName = DecodedDisplayName(info, names);
+                info.fileName = DecodedFileName(info, names);
+                info.displayName = displayName;
+                out.messages.push_back(std::move(info));
+            } else
                 out.unreadable.push_back(transfer_text::Format(transfer_text::kNoFileInformation,
                                                                recorder.GetFolderName(f).c_str(), static_cast<int>(j + 1)));
         }
@@ -93,14 +114,14 @@ std::string StatusLine(const CRecorder& recorder) {
 
 std::string TableText(const CRecorder& recorder, const std::vector<MessageInfo>& messages) {
     std::size_t nameWidth = 4;
-    for (const auto& m : messages) nameWidth = std::max(nameWidth, m.displayName.size());
+    for (const auto& m : messages) nameWidth = std::max(nameWidth, Columns(m.displayName));
     std::ostringstream out;
     char line[512];
     std::snprintf(line, sizeof line, "%-*s %9s  %-6s %-17s  %s\n", static_cast<int>(nameWidth), "NAME", "SIZE",
                   "FOLDER", "DATE", "TYPE");
     out << line;
     for (const auto& m : messages) {
-        out << m.displayName << std::string(nameWidth - m.displayName.size(), ' ');
+        out << m.displayName << std::string(nameWidth - Columns(m.displayName), ' ');
         std::snprintf(line, sizeof line, " %9s  %-6s %-17s  %s\n", SizeText(m.length).c_str(),
                       recorder.GetFolderName(m.folder).c_str(), DateText(m.stamp).c_str(), TypeText(m.type).c_str());
         out << line;
@@ -111,24 +132,24 @@ std::string TableText(const CRecorder& recorder, const std::vector<MessageInfo>&
 
 std::string ListingJson(const CRecorder& recorder, const std::vector<MessageInfo>& messages) {
     const CMessageStore& store = recorder.Store();
-    std::ostringstream out;
-    out << "{\"variant\":" << JsonString(VariantCodeText(store.GetVariantCode()))
-        << ",\"block_size\":" << store.GetBlockSize() << ",\"blocks\":" << store.GetBlockCount()
-        << ",\"free_bytes\":" << recorder.GetFreeBytes() << ",\"folders\":[";
-    for (std::uint32_t f = 0; f < recorder.GetFolderCount(); ++f)
-        out << (f ? "," : "") << JsonString(recorder.GetFolderName(f));
-    out << "],\"messages\":[";
-    for (std::size_t i = 0; i < messages.size(); ++i) {
-        const MessageInfo& m = messages[i];
-        out << (i ? "," : "") << "{\"folder\":" << JsonString(recorder.GetFolderName(m.folder))
-            << ",\"slot\":" << m.slot << ",\"file_name\":" << JsonString(m.fileName)
-            << ",\"display_name\":" << JsonString(m.displayName) << ",\"type\":" << int{m.type}
-            << ",\"length\":" << m.length << ",\"seconds\":" << m.seconds << ",\"date\":[";
-        for (int k = 0; k < 6; ++k) out << (k ? "," : "") << int{m.stamp[k]};
-        out << "]}";
-    }
-    out << "]}\n";
-    return out.str();
+    Json folders = Json::array();
+    for (std::uint32_t f = 0; f < recorder.GetFolderCount(); ++f) folders.push_back(recorder.GetFolderName(f));
+    Json listed = Json::array();
+    for (const MessageInfo& m : messages)
+        listed.push_back({{"folder", recorder.GetFolderName(m.folder)},
+                          {"slot", m.slot},
+                          {"file_name", m.fileName},
+                          {"display_name", m.displayName},
+                          {"type", m.type},
+                          {"length", m.length},
+                          {"seconds", m.seconds},
+                          {"date", m.stamp}});
+    return JsonLine({{"variant", VariantCodeText(store.GetVariantCode())},
+                     {"block_size", store.GetBlockSize()},
+                     {"blocks", store.GetBlockCount()},
+                     {"free_bytes", recorder.GetFreeBytes()},
+                     {"folders", folders},
+                     {"messages", listed}});
 }
 
 std::string InfoText(const CRecorder& recorder, bool json) {
@@ -137,17 +158,21 @@ std::string InfoText(const CRecorder& recorder, bool json) {
     const CardLayout& layout = *store.CurrentLayout();
     const std::string format = v.IsDvr() ? "DVR generation " + std::to_string(v.Generation()) : "marker";
     const std::string writeBack = v.writeBack == WriteBackScheme::Alternating ? "alternating" : "in place";
+    if (json)
+        return JsonLine({{"variant", VariantCodeText(v.code)},
+                         {"format", format},
+                         {"card_mb", v.cardMegabytes},
+                         {"block_size", v.blockSize},
+                         {"blocks", v.blockCount},
+                         {"free_blocks", store.GetFreeBlockCount()},
+                         {"free_bytes", recorder.GetFreeBytes()},
+                         {"messages", recorder.GetTotalMessages()},
+                         {"folders", recorder.GetFolderCount()},
+                         {"native_extension", store.GetDefaultExtension()},
+                         {"write_back", writeBack},
+                         {"system_block", layout.SystemBlockNumber()},
+                         {"link_block", layout.LinkBlockNumber()}});
     std::ostringstream out;
-    if (json) {
-        out << "{\"variant\":" << JsonString(VariantCodeText(v.code)) << ",\"format\":" << JsonString(format)
-            << ",\"card_mb\":" << v.cardMegabytes << ",\"block_size\":" << v.blockSize << ",\"blocks\":" << v.blockCount
-            << ",\"free_blocks\":" << store.GetFreeBlockCount() << ",\"free_bytes\":" << recorder.GetFreeBytes()
-            << ",\"messages\":" << recorder.GetTotalMessages() << ",\"folders\":" << recorder.GetFolderCount()
-            << ",\"native_extension\":" << JsonString(store.GetDefaultExtension())
-            << ",\"write_back\":" << JsonString(writeBack) << ",\"system_block\":" << layout.SystemBlockNumber()
-            << ",\"link_block\":" << layout.LinkBlockNumber() << "}\n";
-        return out.str();
-    }
     out << "Variant:        " << VariantCodeText(v.code) << " (" << format << ", " << v.cardMegabytes << " MB card)\n"
         << "Blocks:         " << v.blockCount << " of " << v.blockSize << " bytes\n"
         << "Free:           " << store.GetFreeBlockCount() << " blocks, " << recorder.GetFreeBytes() / 1024 << "k\n"

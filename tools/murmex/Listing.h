@@ -1,6 +1,6 @@
 // What the recorder list shows, for the terminal: messages in folder then
-// slot order, the aligned table with its status line, JSON, and finding a
-// message by its listed name or FOLDER:SLOT.
+// slot order, the aligned table with its status line, JSON (always valid
+// UTF-8), and finding a message by its listed name or FOLDER:SLOT.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CRecorder.h"
+#include "StoredName.h"
 
 namespace murmex::cli {
 
@@ -17,8 +18,9 @@ struct Listed {
     std::vector<std::string> unreadable;  // one error text per message that could not be described
 };
 
-// All folders, or only `folder`.
-Listed ListMessages(const CRecorder& recorder, std::optional<std::uint32_t> folder);
+// All folders, or only `folder`; the messages' names as the user sees them,
+// with stored names decoded by `names`.
+Listed ListMessages(const CRecorder& recorder, std::optional<std::uint32_t> folder, const StoredNameCodec& names);
 std::optional<std::uint32_t> FindFolder(const CRecorder& recorder, const std::string& name);
 
 std::string TypeText(std::uint8_t type);

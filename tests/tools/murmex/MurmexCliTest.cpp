@@ -89,6 +89,8 @@ TEST_F(MurmexCli, FailuresGiveTheirExitStatusAndText) {
         {"--image small.tmf ls", 1, "smaller than 4 MB"},
         {"--image junk.tmf ls", 1, "Flash memory data recognition failed."},
         {"--image card.tmf put x.txt --folder D", 2, "no folder named D"},
+        {"--image card.tmf ls --name-encoding UTF-16", 2, "--name-encoding UTF-16 is no encoding names can be kept in"},
+        {"--image card.tmf put x.txt --name-encoding no-such-code-page", 2, "no-such-code-page is no encoding"},
     };
     for (const Case& c : cases) {
         const Result r = Run(c.args);
