@@ -50,15 +50,18 @@ const std::string& RecorderRow::Column(int column) const {
     }
 }
 
-Listed ListMessages(const CRecorder& recorder, std::optional<std::uint32_t> only) {
+Listed ListMessages(const CRecorder& recorder, std::optional<std::uint32_t> only, const StoredNameCodec& names) {
     Listed out;
     for (std::uint32_t f = 0; f < recorder.GetFolderCount(); ++f) {
         if (only && *only != f) continue;
         for (std::uint32_t j = 0; j < recorder.GetMessageCount(f); ++j) {
             MessageInfo info;
-            if (recorder.GetMessageInfo(f, j, info))
-                out.messages.push_back(info);
-            else
+            if (recorder.GetMessageInfo(f, j, info)) {
+                std::string displayName = DecodedDisplayName(info, names);
+                info.fileName = DecodedFileName(info, names);
+                info.displayName = std::move(displayName);
+                out.messages.push_back(std::move(info));
+            } else
                 out.unreadable.push_back(
                     FormatText(kNoFileInformation, recorder.GetFolderName(f).c_str(), static_cast<int>(j + 1)));
         }
@@ -66,8 +69,9 @@ Listed ListMessages(const CRecorder& recorder, std::optional<std::uint32_t> only
     return out;
 }
 
-RecorderRows ListRecorderRows(const CRecorder& recorder, std::optional<std::uint32_t> folder) {
-    Listed listed = ListMessages(recorder, folder);
+RecorderRows ListRecorderRows(const CRecorder& recorder, std::optional<std::uint32_t> folder,
+                              const StoredNameCodec& names) {
+    Listed listed = ListMessages(recorder, folder, names);
     RecorderRows out;
     out.unreadable = std::move(listed.unreadable);
     out.rows.reserve(listed.messages.size());

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CRecorder.h"
+#include "StoredName.h"
 
 namespace murmex::views {
 
@@ -33,19 +34,22 @@ struct RecorderRow {
 };
 
 // The messages of every folder, or only of `folder`, in folder then slot
-// order; one text (message 57353) per message that could not be described.
+// order, with stored names decoded by `names`; one text (message 57353) per
+// message that could not be described.
 struct Listed {
     std::vector<MessageInfo> messages;
     std::vector<std::string> unreadable;
 };
-Listed ListMessages(const CRecorder& recorder, std::optional<std::uint32_t> folder);
+Listed ListMessages(const CRecorder& recorder, std::optional<std::uint32_t> folder,
+                    const StoredNameCodec& names = StoredNameCodec());
 
 // The same listing as rows, each knowing its continuation head.
 struct RecorderRows {
     std::vector<RecorderRow> rows;
     std::vector<std::string> unreadable;
 };
-RecorderRows ListRecorderRows(const CRecorder& recorder, std::optional<std::uint32_t> folder);
+RecorderRows ListRecorderRows(const CRecorder& recorder, std::optional<std::uint32_t> folder,
+                              const StoredNameCodec& names = StoredNameCodec());
 
 // Column texts.
 std::string TypeText(std::uint8_t type);      // "SP", "LP", "*", "TTS", "PC File" or empty

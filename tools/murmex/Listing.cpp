@@ -10,7 +10,6 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "TransferMessages.h"
 #include "VariantTable.h"
 
 namespace murmex::cli {
@@ -59,57 +58,10 @@ bool SameFolderName(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-Listed ListMessages(const CRecorder& recorder, std::optional<std::uint32_t> only, const StoredNameCodec& names) {
-    Listed out;
-    for (std::uint32_t f = 0; f < recorder.GetFolderCount(); ++f) {
-        if (only && *only != f) continue;
-        for (std::uint32_t j = 0; j < recorder.GetMessageCount(f); ++j) {
-            MessageInfo info;
-            if (recorder.GetMessageInfo(f, j, info)) {
-                const std::string displayName = DecodedDisplayName(info, names);
-                info.fileName = DecodedFileName(info, names);
-                info.displayName = displayName;
-                out.messages.push_back(std::move(info));
-            } else
-                out.unreadable.push_back(transfer_text::Format(transfer_text::kNoFileInformation,
-                                                               recorder.GetFolderName(f).c_str(), static_cast<int>(j + 1)));
-        }
-    }
-    return out;
-}
-
 std::optional<std::uint32_t> FindFolder(const CRecorder& recorder, const std::string& name) {
     for (std::uint32_t f = 0; f < recorder.GetFolderCount(); ++f)
         if (SameFolderName(recorder.GetFolderName(f), name)) return f;
     return std::nullopt;
-}
-
-std::string TypeText(std::uint8_t type) {
-    switch (type) {
-        case 0: return "SP";
-        case 1: return "LP";
-        case 2: case 3: return "*";
-        case 6: case 7: return "TTS";
-        case 128: return "PC File";
-        default: return "";
-    }
-}
-
-std::string SizeText(std::uint32_t length) {
-    return std::to_string((std::uint64_t{length} + 1023) / 1024) + "KB";
-}
-
-std::string DateText(const DateStamp& s) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%2.2d-%2.2d-%2.2d %2.2d:%2.2d.%2.2d", s[0], s[1], s[2], s[3], s[4], s[5]);
-    return text;
-}
-
-std::string StatusLine(const CRecorder& recorder) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%d File(s), %dk Free", static_cast<int>(recorder.GetTotalMessages()),
-                  static_cast<int>(recorder.GetFreeBytes() / 1024));
-    return text;
 }
 
 std::string TableText(const CRecorder& recorder, const std::vector<MessageInfo>& messages) {
@@ -122,11 +74,12 @@ std::string TableText(const CRecorder& recorder, const std::vector<MessageInfo>&
     out << line;
     for (const auto& m : messages) {
         out << m.displayName << std::string(nameWidth - Columns(m.displayName), ' ');
-        std::snprintf(line, sizeof line, " %9s  %-6s %-17s  %s\n", SizeText(m.length).c_str(),
-                      recorder.GetFolderName(m.folder).c_str(), DateText(m.stamp).c_str(), TypeText(m.type).c_str());
+        std::snprintf(line, sizeof line, " %9s  %-6s %-17s  %s\n", views::SizeText(m.length).c_str(),
+                      recorder.GetFolderName(m.folder).c_str(), views::DateText(m.stamp).c_str(),
+                      views::TypeText(m.type).c_str());
         out << line;
     }
-    out << StatusLine(recorder) << "\n";
+    out << views::StatusLine(recorder) << "\n";
     return out.str();
 }
 

@@ -9,24 +9,15 @@
 #include <vector>
 
 #include "CRecorder.h"
+#include "RecorderRows.h"
 #include "StoredName.h"
 
 namespace murmex::cli {
 
-struct Listed {
-    std::vector<MessageInfo> messages;
-    std::vector<std::string> unreadable;  // one error text per message that could not be described
-};
-
-// All folders, or only `folder`; the messages' names as the user sees them,
-// with stored names decoded by `names`.
-Listed ListMessages(const CRecorder& recorder, std::optional<std::uint32_t> folder, const StoredNameCodec& names);
+// The listing and the column texts are the recorder list window's own.
+using views::Listed;
+using views::ListMessages;
 std::optional<std::uint32_t> FindFolder(const CRecorder& recorder, const std::string& name);
-
-std::string TypeText(std::uint8_t type);
-std::string SizeText(std::uint32_t length);
-std::string DateText(const DateStamp& stamp);
-std::string StatusLine(const CRecorder& recorder);
 
 std::string TableText(const CRecorder& recorder, const std::vector<MessageInfo>& messages);
 std::string ListingJson(const CRecorder& recorder, const std::vector<MessageInfo>& messages);
