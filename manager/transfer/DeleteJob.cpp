@@ -33,7 +33,7 @@ JobOutcome DeleteJob::Run() {
     // Written back whatever stopped the run: the blocks freed so far are
     // already erased, and a directory that still listed them would hand
     // their erased contents out as messages.
-    if (!run_.Recorder().Store().WriteBack()) run_.DeviceError(kCannotUpdateSystemArea);
+    if (!run_.Recorder().Store().WriteBack()) run_.DeviceError(Text(kCannotUpdateSystemArea));
     return run_.Finish(kNotifyRecorderListChanged);
 }
 

@@ -4,35 +4,19 @@
 #include <cstdio>
 #include <utility>
 
+#include "Texts.h"
+
 namespace murmex {
 
 namespace {
 
-constexpr std::string_view Entry(int id) {
-    switch (id) {
-        case kStrEstimateLabel: return "Est. Time :";
-        case kStrElapsedLabel: return "Elapsed  :";
-        case kStrMinutes: return "%3.1ldMin";
-        case kStrSeconds: return "%3.1ldSec";
-        case kStrRateLabel: return "Transfer Rate :";
-        case kStrSizeLabel: return "File Size :";
-        case kStrCancel: return "Cancel";
-        default: return {};
-    }
-}
+std::string Label(TransferStringId id) { return Text(TextId{id}); }
 
-// Minutes and seconds, the two table entries back to back. A literal, so the
-// compiler checks the arguments against it.
-#define MURMEX_TIME_FORMAT "%3.1ldMin%3.1ldSec"
-static_assert(std::string_view(MURMEX_TIME_FORMAT).substr(0, Entry(kStrMinutes).size()) == Entry(kStrMinutes) &&
-              std::string_view(MURMEX_TIME_FORMAT).substr(Entry(kStrMinutes).size()) == Entry(kStrSeconds));
-
+// Minutes and seconds, the two table entries back to back.
 std::string TimeText(std::uint32_t minutes, std::uint32_t seconds) {
-    char text[64];
-    std::snprintf(text, sizeof text, MURMEX_TIME_FORMAT, static_cast<long>(minutes), static_cast<long>(seconds));
-    return text;
+    return FormatText(TextId{kStrMinutes}, static_cast<long>(minutes)) +
+           FormatText(TextId{kStrSeconds}, static_cast<long>(seconds));
 }
-#undef MURMEX_TIME_FORMAT
 
 // Bytes as kilobytes. Past 1000K a comma goes after the thousands, which
 // count 1024000 bytes each.
@@ -59,21 +43,19 @@ std::string RateText(std::uint32_t elapsedMs, std::uint32_t doneBytes) {
 
 }  // namespace
 
-std::string_view TransferString(int id) { return Entry(id); }
-
 void TransferProgressModel::Reset(std::string caption) {
     caption_ = std::move(caption);
-    estimateLabel_ = TransferString(kStrEstimateLabel);
-    elapsedLabel_ = TransferString(kStrElapsedLabel);
-    rateLabel_ = TransferString(kStrRateLabel);
-    sizeLabel_ = TransferString(kStrSizeLabel);
+    estimateLabel_ = Label(kStrEstimateLabel);
+    elapsedLabel_ = Label(kStrElapsedLabel);
+    rateLabel_ = Label(kStrRateLabel);
+    sizeLabel_ = Label(kStrSizeLabel);
     size_ = "0K";
     rate_ = "0K";
     elapsed_ = TimeText(0, 0);
     estimate_ = TimeText(0, 0);
     percentage_ = "0%";
     position_ = 0;
-    cancelText_ = TransferString(kStrCancel);
+    cancelText_ = Label(kStrCancel);
 }
 
 void TransferProgressModel::Update(std::uint32_t elapsedMs, std::uint32_t totalBytes, std::uint32_t doneBytes) {

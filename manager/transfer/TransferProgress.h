@@ -10,7 +10,7 @@
 
 namespace murmex {
 
-// The window's entries in the suite's English string table.
+// The window's entries in the suite's string table (Texts.h).
 enum TransferStringId : int {
     kStrEstimateLabel = 405,  // "Est. Time :"
     kStrElapsedLabel = 406,   // "Elapsed  :"
@@ -21,8 +21,6 @@ enum TransferStringId : int {
     kStrCancel = 411,         // "Cancel"
 };
 
-// Text of one of the ids above; empty for any other id.
-std::string_view TransferString(int id);
 
 class TransferProgressModel {
 public:

@@ -155,7 +155,7 @@ UploadJob::Step UploadJob::UploadOne(const std::string& path) {
     }
     const auto folder = ChooseFolder();
     if (!folder) {
-        run_.Error(kOutOfMessage);
+        run_.Error(Text(kOutOfMessage));
         return Step::Stop;
     }
     if (!recorder.CreateMessage(*folder, source.info)) {
@@ -171,7 +171,7 @@ UploadJob::Step UploadJob::UploadOne(const std::string& path) {
     run_.FrontEnd().SetCaption("UpLoad - " + DecodedFileName(source.info, names_));
     WritePieces(source, cursor);
     if (!recorder.Store().WriteBack()) {
-        run_.DeviceError(kCannotUpdateSystemArea);
+        run_.DeviceError(Text(kCannotUpdateSystemArea));
         return Step::Stop;
     }
     source.file.reset();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Texts.h"
 #include "TransferProgress.h"
 
 namespace murmex {
@@ -205,6 +206,23 @@ TEST(FormatProgressLine, BarAndPercentageKeepTheirWidth) {
         const std::string line = FormatProgressLine(model, c.barWidth);
         EXPECT_EQ(line.substr(0, line.find("  File Size")), c.head) << line;
     }
+}
+
+TEST(TransferProgressModel, LabelsAndTimesComeInTheUsersLanguage) {
+    SetTextTranslator([](TextId id, std::string_view) -> std::string {
+        switch (static_cast<int>(id)) {
+            case kStrSizeLabel: return "ファイルサイズ :";
+            case kStrMinutes: return "%3.1ld分";
+            case kStrSeconds: return "%s秒";  // a conversion that does not match stays English
+            default: return {};
+        }
+    });
+    TransferProgressModel model;
+    model.Update(61000, 1000, 500);
+    SetTextTranslator(nullptr);
+    EXPECT_EQ(model.SizeLabel(), "ファイルサイズ :");
+    EXPECT_EQ(model.RateLabel(), "Transfer Rate :");
+    EXPECT_EQ(model.Elapsed(), "  1分  1Sec");
 }
 
 }  // namespace
