@@ -20,6 +20,7 @@
 #include "CodecLibrary.h"
 #include "MxdFile.h"
 #include "SameFile.h"
+#include "Texts.h"
 #include "WaveFile.h"
 #include "WaveFormat.h"
 
@@ -29,16 +30,20 @@ namespace murmex {
 namespace {
 
 std::atomic<MxconvNotifyFn*> gNotifier{nullptr};
+std::atomic<MxconvMessageBoxFn*> gMessageBox{nullptr};
+std::atomic<MxconvTranslateFn*> gTranslate{nullptr};
 
 constexpr std::uint32_t kTargetRate = 7200;
 constexpr std::uint32_t kTargetBlockAlign = 2;
 constexpr std::uint32_t kChunkSecondsAtLeast = 32;
 constexpr std::size_t kFrameSlot = 26;  // largest frame plus a silence run
 
-// A message box without owner window: there is no desktop to show it on,
-// so it goes to the standard error stream.
+// A message box without owner window: the caller's, when it registered one;
+// otherwise there is no desktop to show it on, so it goes to stderr.
 void ShowMessage(const std::string& caption, const std::string& text) {
-    if (caption.empty())
+    if (MxconvMessageBoxFn* show = gMessageBox.load())
+        show(caption.c_str(), text.c_str());
+    else if (caption.empty())
         std::fprintf(stderr, "mxconv: %s\n", text.c_str());
     else
         std::fprintf(stderr, "mxconv: %s: %s\n", caption.c_str(), text.c_str());
@@ -91,7 +96,7 @@ int Encode(const char* input, const char* output, int* cancel, const Caller& cal
     });
     CodecLibrary codec;
     if (!codec.Loaded()) {
-        ShowMessage("", kCodecNotFound);
+        ShowMessage("", Text(kCodecNotFound));
         return 0;
     }
 
@@ -160,7 +165,7 @@ int Encode(const char* input, const char* output, int* cancel, const Caller& cal
             const int bytes = codec.Encode(
                 samples, std::span<std::uint8_t, kLargestFrame>(frames.data() + frameBytes, kLargestFrame), kModeSp);
             if (bytes == 0) {
-                ShowMessage("", kCodecBadFrame);
+                ShowMessage("", Text(kCodecBadFrame));
                 return 0;
             }
             frameBytes += static_cast<std::size_t>(bytes);
@@ -191,3 +196,14 @@ MXCONV_EXPORT int EncodeToMXD(const char* input, const char* output, int* cancel
 }
 
 MXCONV_EXPORT void MxconvSetNotifier(murmex::MxconvNotifyFn* notifier) { murmex::gNotifier.store(notifier); }
+
+MXCONV_EXPORT void MxconvSetMessageBox(murmex::MxconvMessageBoxFn* show, murmex::MxconvTranslateFn* translate) {
+    murmex::gMessageBox.store(show);
+    // The library keeps its own copy of the text table, so the caller's
+    // language has to be handed over here.
+    murmex::gTranslate.store(translate);
+    murmex::SetTextTranslator(translate ? +[](murmex::TextId id, std::string_view english) {
+        murmex::MxconvTranslateFn* t = murmex::gTranslate.load();
+        return t ? t(static_cast<int>(id), english) : std::string();
+    } : nullptr);
+}

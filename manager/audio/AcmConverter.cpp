@@ -12,20 +12,21 @@ using namespace acm;
 
 namespace {
 
-const char* ReasonLine(MmResult code) {
+// The reason line of a result code, by its text number; none for a code without one.
+std::string ReasonLine(MmResult code) {
+    int id = 0;
     switch (code) {
-        case 3: return "The driver is not enabled.\n";
-        case 5: return "The specified handle is invalid.\n";
-        case 7: return "The system is unable to allocate resources.\n";
-        case 10: return "At least one flag is invalid.\n";
-        case 11: return "At least one parameter is invalid.\n";
-        case 512: return "The requested operation cannot be performed.\n";
-        case 513: return "The stream header specified in pash is currently in use and cannot be unprepared.\n";
-        case 514:
-            return "The stream header specified in pash is currently not prepared by the acmStreamPrepareHeader "
-                   "function.\n";
+        case 3: id = 60140; break;
+        case 5: id = 60141; break;
+        case 7: id = 60142; break;
+        case 10: id = 60143; break;
+        case 11: id = 60144; break;
+        case 512: id = 60145; break;
+        case 513: id = 60146; break;
+        case 514: id = 60147; break;
         default: return "";
     }
+    return Text(TextId{id});
 }
 
 // Closes a driver or stream when it goes out of scope.
@@ -37,7 +38,7 @@ struct Closing {
     }
 };
 
-constexpr const char* kCutReason = "The conversion stopped before the end of the sound.\n";
+constexpr TextId kCutReason{60148};
 
 bool SamePcmShape(const WaveFormat& a, const WaveFormat& b) {
     return a.samplesPerSec == b.samplesPerSec && a.bitsPerSample == b.bitsPerSample && a.channels == b.channels;
@@ -47,7 +48,7 @@ bool SamePcmShape(const WaveFormat& a, const WaveFormat& b) {
 
 std::string AcmErrorText(MmResult code, int site, bool withSite) {
     std::string text = ReasonLine(code);
-    text += "Audio Codec access error.";
+    text += Text(TextId{60013});
     if (withSite) text += " " + std::to_string(site);
     return text;
 }
@@ -72,7 +73,7 @@ void AcmConverter::Progress(int upper, int lower) {
 
 bool AcmConverter::Check(MmResult result, int site) {
     if (result == MMSYSERR_NOERROR) return true;
-    if (hooks_.message) hooks_.message(kAcmErrorCaption, AcmErrorText(result, site, hooks_.siteInErrorText));
+    if (hooks_.message) hooks_.message(Text(kAcmErrorCaption), AcmErrorText(result, site, hooks_.siteInErrorText));
     return false;
 }
 
@@ -149,7 +150,7 @@ std::optional<SoundBuffer> AcmConverter::RunStage(const Stage& s, DriverId drive
     if (!Check(acmStreamUnprepareHeader(stream.handle, header), s.unprepareSite)) return std::nullopt;
     if (StoppedShort(stream.handle, header, input.size())) {
         if (hooks_.message)
-            hooks_.message(kAcmErrorCaption, kCutReason + AcmErrorText(0, s.convertSite, hooks_.siteInErrorText));
+            hooks_.message(Text(kAcmErrorCaption), Text(kCutReason) + AcmErrorText(0, s.convertSite, hooks_.siteInErrorText));
         return std::nullopt;
     }
     output.resize(std::min<std::size_t>(header.destinationUsed, output.size()));
@@ -222,7 +223,7 @@ std::optional<AcmConverter::Converted> AcmConverter::Convert(const WaveFormat& s
         WaveFormat decoded;
         if (!FirstFormat(*sourceDriver, WAVE_FORMAT_PCM, decoded)) {
             if (hooks_.message)
-                hooks_.message(kAcmErrorCaption,
+                hooks_.message(Text(kAcmErrorCaption),
                                AcmErrorText(0, 200000 + intermediate.formatTag, hooks_.siteInErrorText));
             return std::nullopt;
         }

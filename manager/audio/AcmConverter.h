@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Acm.h"
+#include "Texts.h"
 #include "WaveFormat.h"
 
 namespace murmex {
@@ -45,7 +46,7 @@ using SoundBuffer = std::vector<std::uint8_t, DefaultInitAllocator<std::uint8_t>
 // "Audio Codec access error." (with the call-site number when asked, as the
 // encoder library shows it).
 std::string AcmErrorText(acm::MmResult code, int site, bool withSite);
-inline constexpr const char* kAcmErrorCaption = "ACM Error";
+inline constexpr TextId kAcmErrorCaption{60012};
 
 struct AcmConverterHooks {
     // Upper bar (the stage) and lower bar (within the stage), 0-100.

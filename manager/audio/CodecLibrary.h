@@ -8,12 +8,15 @@
 
 #include "Module.h"
 #include "MxdDecoding.h"
+#include "Texts.h"
 
 namespace murmex {
 
 inline constexpr const char* kCodecLibraryName = "trc.dll";
-inline constexpr const char* kCodecNotFound = "trc.dll not found.";
-inline constexpr const char* kCodecBadFrame = "trc.dll gave a frame of the wrong length; the encoding stops.";
+// Texts by number (Texts.h): the library cannot be loaded; it gave a frame
+// of the wrong length.
+inline constexpr TextId kCodecNotFound{60010};
+inline constexpr TextId kCodecBadFrame{60016};
 
 inline constexpr int kModeSp = 2;
 inline constexpr int kModeLp = 0;

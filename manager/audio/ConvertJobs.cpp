@@ -23,9 +23,12 @@ namespace murmex {
 
 namespace {
 
-constexpr const char* kReplaceQuestion = "%s already exists.\nDo you want to replace it?";  // 32774
-constexpr const char* kTypeMismatch = "This file is can not save(Type mismatch) : %s";       // 57360
-constexpr const char* kTooLong = "%s decodes to more sound than a WAVE file can hold (4 GB)";
+constexpr TextId kReplaceQuestion{32774};      // path
+constexpr TextId kTypeMismatch{57360};         // path
+constexpr TextId kCannotWriteFile{60002};      // path
+constexpr TextId kOnlyVoicePcm{60011};         // put before the path of a WAV file of another format
+constexpr TextId kTooLong{60014};              // path
+constexpr TextId kNoTemporaryFile{60015};      // path, reason
 constexpr const char* kTemporaryMark = "mxdtmpwav";
 // The most sample bytes a WAV file's 32-bit RIFF length can describe.
 constexpr std::uint64_t kMaxWaveData = 0xFFFFFFFFull - (kMxdWaveHeaderBytes - 8);
@@ -38,11 +41,7 @@ bool Exists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-std::string Format(const char* format, const std::string& text) {
-    std::vector<char> out(std::string(format).size() + text.size() + 1);
-    std::snprintf(out.data(), out.size(), format, text.c_str());
-    return out.data();
-}
+std::string Format(TextId id, const std::string& text) { return FormatText(id, text.c_str()); }
 
 // Asks before an existing target is replaced; true to go on.
 bool MayWrite(ConvertFrontEnd& frontEnd, const std::string& target) {
@@ -103,7 +102,7 @@ WaveFormat VoicePcmTarget() {
 ConvertOutcome ConvertJob::Run(CodecLibrary& codec) {
     ConvertOutcome outcome;
     if (!codec.Loaded()) {
-        frontEnd_.ShowMessage(kCodecNotFound);
+        frontEnd_.ShowMessage(Text(kCodecNotFound));
         outcome.codecMissing = true;
     } else {
         for (const ConvertEntry& entry : entries_) {
@@ -176,7 +175,7 @@ void MxdToWavJob::ConvertOne(CodecLibrary& codec, const ConvertEntry& entry, Con
     const bool closed = WriteMxdWaveHeader(wav.get(), static_cast<std::uint32_t>(total), *type) &&
                         std::fclose(wav.release()) == 0;
     if (!written || !closed) {
-        frontEnd_.ShowMessage("Can not write file : " + wavPath);
+        frontEnd_.ShowMessage(Format(kCannotWriteFile, wavPath));
         ++outcome.failed;
         return;
     }
@@ -201,13 +200,13 @@ bool WavToMxdJob::Encode(CodecLibrary& codec, std::FILE* wav, std::uint32_t leng
         for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<std::int16_t>(ReadLE16(pcm, 2 * i));
         const int bytes = codec.Encode(samples, frame, mode_);
         if (bytes == 0) {
-            frontEnd_.ShowMessage(kCodecBadFrame);
+            frontEnd_.ShowMessage(Text(kCodecBadFrame));
             return false;
         }
         written = std::fwrite(frame.data(), 1, static_cast<std::size_t>(bytes), mxd) == static_cast<std::size_t>(bytes);
         frontEnd_.SetPercent(static_cast<int>((std::uint64_t{done} + kPcmBytesPerFrame) * 100 / length));
     }
-    if (!written) frontEnd_.ShowMessage("Can not write file : " + mxdPath);
+    if (!written) frontEnd_.ShowMessage(Format(kCannotWriteFile, mxdPath));
     return written;
 }
 
@@ -227,12 +226,15 @@ void WavToMxdJob::ConvertOne(CodecLibrary& codec, const ConvertEntry& entry, Con
         std::string error;
         temporary = MakeTemporary(mxdPath, error);
         if (temporary.empty()) {
-            frontEnd_.ShowMessage("Can not write a temporary file for " + wavPath + " (" + error + ")");
+            frontEnd_.ShowMessage(FormatText(kNoTemporaryFile, wavPath.c_str(), error.c_str()));
             ++outcome.failed;
             return;
         }
+        frontEnd_.BeginWaveConvert();
         WaveConvertRun run(frontEnd_.WaveConvertWindow());
-        if (run.Run(wavPath, temporary, VoicePcmTarget())) wav = Open(temporary, "rb");
+        const int converted = run.Run(wavPath, temporary, VoicePcmTarget());
+        frontEnd_.EndWaveConvert();
+        if (converted) wav = Open(temporary, "rb");
         if (!wav) wav = Open(wavPath, "rb");
     }
     bool ok = wav && WaveHeaderReader(wav.get(), format, length);
@@ -240,9 +242,9 @@ void WavToMxdJob::ConvertOne(CodecLibrary& codec, const ConvertEntry& entry, Con
     if (ok && IsVoicePcm(format)) {
         mxd = Open(mxdPath, "wb");
         ok = mxd && Encode(codec, wav.get(), length, mxd.get(), mxdPath);
-        if (!mxd) frontEnd_.ShowMessage("Can not write file : " + mxdPath);
+        if (!mxd) frontEnd_.ShowMessage(Format(kCannotWriteFile, mxdPath));
     } else if (ok) {
-        frontEnd_.ShowMessage(Format(kTypeMismatch, "Only PCM 7.2Khz 16Bit Mono\n\nError " + wavPath));
+        frontEnd_.ShowMessage(Format(kTypeMismatch, Text(kOnlyVoicePcm) + wavPath));
         ok = false;
     }
     wav.reset();

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include "Texts.h"
+
 namespace murmex {
 
 bool SameFile(const std::string& a, const std::string& b) {
@@ -11,7 +13,7 @@ bool SameFile(const std::string& a, const std::string& b) {
 }
 
 std::string SameFileMessage(const std::string& path) {
-    return "Can not convert a file into itself : " + path;
+    return FormatText(TextId{60017}, path.c_str());
 }
 
 }  // namespace murmex

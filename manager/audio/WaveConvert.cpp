@@ -16,7 +16,7 @@ int WaveConvertRun::Run(const std::string& inputPath, const std::string& outputP
     succeeded_ = done_ = false;
     if (SameFile(inputPath, outputPath)) {
         // Writing the output would cut the mapped input from under the converter.
-        view_.ShowMessage(kWaveConvertCaption, SameFileMessage(outputPath));
+        view_.ShowMessage(Text(kWaveConvertCaption), SameFileMessage(outputPath));
         return 0;
     }
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> input(std::fopen(inputPath.c_str(), "rb"), std::fclose);

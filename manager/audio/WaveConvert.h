@@ -9,7 +9,7 @@
 
 namespace murmex {
 
-inline constexpr const char* kWaveConvertCaption = "WAVE Convert";
+inline constexpr TextId kWaveConvertCaption{60018};  // caption of its boxes
 
 // What the WAVE Convert window shows while a conversion runs.
 class WaveConvertView {

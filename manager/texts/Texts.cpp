@@ -58,6 +58,11 @@ constexpr Entry kTable[] = {
     {60011, "Only PCM 7.2Khz 16Bit Mono\n\nError "},
     {60012, "ACM Error"},
     {60013, "Audio Codec access error."},
+    {60014, "%s decodes to more sound than a WAVE file can hold (4 GB)"},
+    {60015, "Can not write a temporary file for %s (%s)"},
+    {60016, "trc.dll gave a frame of the wrong length; the encoding stops."},
+    {60017, "Can not convert a file into itself : %s"},
+    {60018, "WAVE Convert"},
     {60030, "All"},
     {60031, "mxconv.dll not found."},
     {60032, "Test Error."},
@@ -76,6 +81,17 @@ constexpr Entry kTable[] = {
     {60111, "Unknown error."},
     {60112, "Erase fail at SSFDC (bad block)"},
     {60113, "Write fail at SSFDC (bad block)"},
+    // Reason lines of the audio compression manager's result codes 3, 5, 7,
+    // 10, 11, 512, 513, 514, and of a conversion cut short.
+    {60140, "The driver is not enabled.\n"},
+    {60141, "The specified handle is invalid.\n"},
+    {60142, "The system is unable to allocate resources.\n"},
+    {60143, "At least one flag is invalid.\n"},
+    {60144, "At least one parameter is invalid.\n"},
+    {60145, "The requested operation cannot be performed.\n"},
+    {60146, "The stream header specified in pash is currently in use and cannot be unprepared.\n"},
+    {60147, "The stream header specified in pash is currently not prepared by the acmStreamPrepareHeader function.\n"},
+    {60148, "The conversion stopped before the end of the sound.\n"},
 };
 
 constexpr bool Sorted() {

@@ -356,5 +356,28 @@ TEST_F(Mxconv, FailsWithAMessageWhenTheCodecLibraryIsMissing) {
     EXPECT_FALSE(fs::exists(dir_ / "a.mxd"));
 }
 
+// What the registered message box was shown, and a translation of one text.
+std::vector<std::string> gBoxes;
+void Box(const char* caption, const char* text) { gBoxes.push_back(std::string(caption) + "|" + text); }
+std::string Japanese(int number, std::string_view) { return number == 60017 ? "同じファイルには変換できません : %s" : ""; }
+
+TEST_F(Mxconv, BoxesGoToARegisteredHandlerInTheUsersLanguage) {
+    auto* setBox = module_.Function<MxconvSetMessageBoxFn>(kMxconvSetMessageBoxName);
+    ASSERT_NE(setBox, nullptr);
+    WritePcmWav(dir_ / "a.wav", 7200, 160 * 4);
+    gBoxes.clear();
+    setBox(Box, Japanese);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(Encode("a.wav", "a.wav", nullptr), 0);
+    ::setenv("MURMEX_PROGRAM_DIR", dir_.c_str(), 1);  // no trc.dll: a box without translation
+    EXPECT_EQ(Encode("a.wav", "b.mxd", nullptr), 0);
+    setBox(nullptr, nullptr);
+    EXPECT_EQ(Encode("a.wav", "c.mxd", nullptr), 0);
+    const std::string stderrText = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(gBoxes, (std::vector<std::string>{"|同じファイルには変換できません : " + Path("a.wav"), "|trc.dll not found."}));
+    // Without a handler the boxes are on stderr again.
+    EXPECT_EQ(stderrText, "mxconv: trc.dll not found.\n");
+}
+
 }  // namespace
 }  // namespace murmex

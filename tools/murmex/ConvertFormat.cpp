@@ -41,7 +41,7 @@ int RunConvertFormat(const Options& o) {
     if (run.Run(o.operands[0], o.operands[1], target)) return 0;
     // The run names its own reasons (an ACM error, a target that is the
     // source); without one, say at least what failed.
-    if (!view.ShowedMessage()) view.ShowMessage(kWaveConvertCaption, "cannot convert " + o.operands[0] + " to that format");
+    if (!view.ShowedMessage()) view.ShowMessage(Text(kWaveConvertCaption), "cannot convert " + o.operands[0] + " to that format");
     return 1;
 }
 

@@ -43,8 +43,13 @@ public:
     }
     WaveConvertView& WaveConvertWindow() override { return *this; }
     void EndJob(std::uint32_t notification) override { ended = notification; }
+    void BeginWaveConvert() override { windowSteps.push_back("begin"); }
+    void EndWaveConvert() override { windowSteps.push_back("end"); }
     // The WAVE Convert window.
-    void SetFormatNames(const std::string& in, const std::string& out) override { acmNames = in + "|" + out; }
+    void SetFormatNames(const std::string& in, const std::string& out) override {
+        acmNames = in + "|" + out;
+        windowSteps.push_back("names");
+    }
     void SetBars(int, int) override {}
     void ShowMessage(const std::string&, const std::string& text) override { messages.push_back(text); }
 
@@ -55,6 +60,7 @@ public:
     std::uint32_t ended = 0;
     std::string acmNames;
     std::vector<std::string> questions, messages, captions;
+    std::vector<std::string> windowSteps;  // the WAVE Convert step's begin, its window, its end
 
 private:
     using WaveConvertView::SetCaption;
@@ -98,6 +104,7 @@ TEST_F(ConvertJobs, VoiceRatePcmIsEncodedDirectlyAndComesBack) {
     const ConvertOutcome out = Encode({"a"});
     EXPECT_EQ(out.converted, 1);
     EXPECT_TRUE(front_.acmNames.empty()) << "7250 Hz needs no ACM";
+    EXPECT_TRUE(front_.windowSteps.empty());
     EXPECT_EQ(front_.ended, kNotifyConversionDone);
     const Bytes mxd = ReadAll(dir_ / "a.mxd");
     ASSERT_GE(mxd.size(), 4u);
@@ -119,6 +126,7 @@ TEST_F(ConvertJobs, OtherRatesGoThroughTheAcmAndLeaveNoTemporaryFile) {
     WritePcmWav(dir_ / "b.wav", 7300, 7300 * 2);
     EXPECT_EQ(Encode({"b"}, kModeLp).converted, 1);
     EXPECT_EQ(front_.acmNames, "PCM 7300Hz Mono|PCM 7221Hz Mono");
+    EXPECT_EQ(front_.windowSteps, (std::vector<std::string>{"begin", "names", "end"}));
     EXPECT_FALSE(fs::exists(dir_ / "bmxdtmpwav.tmp"));
     const Bytes mxd = ReadAll(dir_ / "b.mxd");
     EXPECT_EQ(std::string(mxd.begin(), mxd.begin() + 4), "MXDL");
