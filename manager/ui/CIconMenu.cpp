@@ -1,0 +1,94 @@
+#include "CIconMenu.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "UiIds.h"
+
+namespace murmex::ui {
+
+CIconMenu::CIconMenu(QWidget* parent) : QWidget(parent) {
+    setObjectName("CIconMenu");
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 4, 2, 4);
+    layout->setSpacing(6);
+    connect_ = MakeButton(kIdConnect, tr("Connect"), ":/icons/connect.png");
+    connect_->setCheckable(true);
+    folders_ = new QComboBox(this);
+    folders_->setObjectName(QString::number(kIdFolderBox));
+    folders_->setAccessibleName(tr("Folder"));
+    folders_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    folders_->setMinimumContentsLength(3);
+    toVr_ = MakeButton(kIdToVr, tr("ToVr"), ":/icons/tovr.png");
+    toPc_ = MakeButton(kIdToPc, tr("ToPC"), ":/icons/topc.png");
+    delete_ = MakeButton(kIdDelete, tr("Delete"), ":/icons/delete.png");
+    tts_ = MakeButton(kIdTts, tr("TTS"), ":/icons/tts.png");
+    layout->addWidget(connect_);
+    layout->addWidget(folders_);
+    for (QToolButton* b : {toVr_, toPc_, delete_, tts_}) layout->addWidget(b);
+    layout->addStretch(1);
+
+    // A checkable button flips itself on click; its state follows the
+    // connection instead, set by ShowConnected.
+    QObject::connect(connect_, &QToolButton::clicked, this, [this] {
+        connect_->setChecked(IsConnected());
+        emit ConnectClicked(QApplication::queryKeyboardModifiers());
+    });
+    QObject::connect(folders_, &QComboBox::currentIndexChanged, this, [this] {
+        if (IsConnected()) emit FolderChanged();
+    });
+    // The recorder buttons only act while connected.
+    QObject::connect(toVr_, &QToolButton::clicked, this, [this] { if (IsConnected()) emit ToVrClicked(); });
+    QObject::connect(toPc_, &QToolButton::clicked, this, [this] { if (IsConnected()) emit ToPcClicked(); });
+    QObject::connect(delete_, &QToolButton::clicked, this, [this] { if (IsConnected()) emit DeleteClicked(); });
+    QObject::connect(tts_, &QToolButton::clicked, this, &CIconMenu::TtsClicked);
+    ShowConnected(false);
+}
+
+QToolButton* CIconMenu::MakeButton(int id, const QString& text, const QString& icon) {
+    auto* b = new QToolButton(this);
+    b->setObjectName(QString::number(id));
+    b->setText(text);
+    b->setAccessibleName(text);
+    b->setToolTip(text);
+    b->setIcon(QIcon(icon));
+    b->setIconSize({32, 32});
+    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    return b;
+}
+
+bool CIconMenu::IsConnected() const { return folders_->isEnabled(); }
+
+void CIconMenu::ShowConnected(bool connected, const QStringList& folderNames) {
+    const QSignalBlocker quiet(folders_);
+    folders_->clear();
+    folders_->addItem(tr("All"));
+    if (connected) folders_->addItems(folderNames);
+    folders_->setCurrentIndex(0);
+    folders_->setEnabled(connected);
+    connect_->setChecked(connected);
+    connect_->setIcon(QIcon(connected ? ":/icons/connected.png" : ":/icons/connect.png"));
+    if (!connected) {
+        toVr_->setEnabled(false);
+        EnableRecorderSelection(false);
+    }
+}
+
+int CIconMenu::FolderSelection() const { return std::max(0, folders_->currentIndex()); }
+
+void CIconMenu::EnableToVr(bool on) { toVr_->setEnabled(on); }
+
+void CIconMenu::EnableRecorderSelection(bool on) {
+    toPc_->setEnabled(on);
+    delete_->setEnabled(on);
+}
+
+void CIconMenu::ShowTts(bool visible, bool enabled) {
+    tts_->setVisible(visible);
+    tts_->setEnabled(enabled);
+}
+
+}  // namespace murmex::ui

@@ -1,0 +1,46 @@
+// The recorder list ("Recorder"): the messages of all folders or of the
+// folder box's folder, read through the recorder; empty and disabled while
+// no recorder is connected.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "ListPane.h"
+#include "RecorderRows.h"
+#include "SortKeys.h"
+
+namespace murmex {
+class CRecorder;
+}
+
+namespace murmex::ui {
+
+class CVRListView : public ListPane {
+    Q_OBJECT
+public:
+    explicit CVRListView(QWidget* parent = nullptr);
+
+    // Lists the messages; a message that cannot be described is reported
+    // and left out.
+    void ShowFolder(const CRecorder& recorder, std::optional<std::uint32_t> folder);
+    void Clear();
+    // Item data of the selected messages in list order.
+    std::vector<std::uint32_t> SelectedItems() const;
+    const std::vector<views::RecorderRow>& Rows() const { return rows_; }
+    // A continuation message follows its head into the selection.
+    void SelectContinuations();
+
+signals:
+    void SelectionFactsChanged(bool anySelected);
+    void StatusTextChanged();
+    void UnreadableMessage(const QString& text);
+
+private:
+    void OnColumnClicked(int column);
+
+    std::vector<views::RecorderRow> rows_;  // in list order
+    views::SortState sort_;
+};
+
+}  // namespace murmex::ui

@@ -1,0 +1,152 @@
+// The main frame's recorder side: connecting and disconnecting the card, the
+// liveness check, the recorder list and the transfer jobs on their workers.
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QSettings>
+#include <QThread>
+
+#include "Boxes.h"
+#include "CFileListView.h"
+#include "CIconMenu.h"
+#include "CMainFrame.h"
+#include "CVRListView.h"
+#include "DeleteJob.h"
+#include "ConnectCommand.h"
+#include "DownloadJob.h"
+#include "Texts.h"
+#include "TransferProgressDialog.h"
+#include "TtsPad.h"
+#include "UiIds.h"
+#include "UiJobFrontEnd.h"
+#include "UploadJob.h"
+
+namespace murmex::ui {
+
+namespace {
+
+// Held while clicking Connect, these four keys switch between the card in
+// the bridge and a card image file.
+constexpr Qt::KeyboardModifiers kImageChord = Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier;
+
+}  // namespace
+
+void CMainFrame::OnConnect(Qt::KeyboardModifiers modifiers) {
+    if (IsConnected()) {
+        Disconnect();
+        return;
+    }
+    if ((modifiers & kImageChord) == kImageChord) device_.SetCardImageMode(!device_.IsCardImageMode());
+    std::optional<QString> image;
+    if (device_.IsCardImageMode()) {
+        QSettings settings;
+        const QString path = QFileDialog::getOpenFileName(this, {}, settings.value("LastImage").toString(),
+                                                          tr("Murmex Test Mode file(*.tmf)") + " (*.tmf)");
+        // Cancelling the file dialog is no failure to report.
+        if (path.isEmpty()) return;
+        image = path;
+    }
+    ConnectCard(device_.IsCardImageMode(), image);
+}
+
+bool CMainFrame::ConnectImage(const QString& path) {
+    if (IsConnected()) Disconnect();
+    device_.SetCardImageMode(true);
+    return ConnectCard(true, path);
+}
+
+bool CMainFrame::ConnectCard(bool imageMode, const std::optional<QString>& imagePath) {
+    SetStatus(Q(Text(text::kUsbConnecting)));
+    std::optional<std::string> image;
+    if (imageMode && imagePath) image = QFile::encodeName(*imagePath).toStdString();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const ConnectOutcome outcome =
+        ConnectRecorder(device_, recorder_, programDirectory_, image, *deviceMessages_, *deviceMessages_);
+    QApplication::restoreOverrideCursor();
+    if (!outcome.message.empty()) ShowBox(this, Q(outcome.message));
+    if (outcome.connected) {
+        if (imagePath) QSettings().setValue("LastImage", *imagePath);
+        QStringList folders;
+        for (std::uint32_t f = 0; f < recorder_.GetFolderCount(); ++f) folders << Q(recorder_.GetFolderName(f));
+        iconMenu_->ShowConnected(true, folders);
+        recorderList_->setEnabled(true);
+        Post(kNotifyRecorderListChanged);
+        emit ConnectedChanged(true);
+    }
+    SetStatus(Q(Text(text::kReady)));
+    UpdateToVr();
+    return outcome.connected;
+}
+
+void CMainFrame::Disconnect() {
+    device_.Close();
+    recorderList_->Clear();
+    recorderList_->setEnabled(false);
+    iconMenu_->ShowConnected(false);
+    SetStatus(Q(Text(text::kReady)));
+    emit ConnectedChanged(false);
+}
+
+void CMainFrame::ShowRecorderFolder() {
+    const int selection = iconMenu_->FolderSelection();
+    recorderList_->ShowFolder(recorder_, selection == 0 ? std::nullopt
+                                                        : std::optional<std::uint32_t>(selection - 1));
+    UpdateToVr();
+    iconMenu_->EnableRecorderSelection(false);
+}
+
+void CMainFrame::CheckDevice() {
+    iconMenu_->ShowTts(TtsAvailable(), !TtsRunning());
+    // An image file has no bridge to lose.
+    if (IsConnected() && MainEnabled() && !device_.IsCardImageMode() && !device_.IsDeviceAlive()) Disconnect();
+}
+
+bool CMainFrame::TtsAvailable() const { return tts_->Available(); }
+
+bool CMainFrame::TtsRunning() const { return tts_->Running(); }
+
+void CMainFrame::RunJob(std::function<void(JobFrontEnd&)> work) {
+    progress_->Start(recorder_.CancelFlag());
+    RunWorker([this, work = std::move(work)] { work(*jobFrontEnd_); });
+}
+
+void CMainFrame::RunWorker(std::function<void()> work) {
+    SetMainEnabled(false);
+    job_ = QThread::create(std::move(work));
+    // The window comes back only when the worker is really gone: Cancel
+    // only asks the job to stop at its next piece.
+    connect(job_, &QThread::finished, this, [this] {
+        job_->deleteLater();
+        job_ = nullptr;
+        progress_->End();
+        SetMainEnabled(true);
+        emit JobFinished();
+    });
+    job_->start();
+}
+
+void CMainFrame::Upload() {
+    std::vector<std::string> paths;
+    for (const auto& entry : files_->SelectedEntries())
+        if (!entry.folder) paths.push_back(entry.path.toStdString());
+    if (paths.empty()) return;
+    const auto folder = static_cast<std::uint32_t>(iconMenu_->FolderSelection());
+    RunJob([this, paths, folder](JobFrontEnd& frontEnd) {
+        UploadJob(recorder_, device_, frontEnd, paths, folder).Run();
+    });
+}
+
+void CMainFrame::Download() {
+    std::vector<std::uint32_t> items = recorderList_->SelectedItems();
+    if (items.empty() || currentFolder_.isEmpty()) return;
+    const std::string folder = currentFolder_.toStdString();
+    RunJob([this, items, folder](JobFrontEnd& frontEnd) { DownloadJob(recorder_, device_, frontEnd, items, folder).Run(); });
+}
+
+void CMainFrame::DeleteMessages() {
+    std::vector<std::uint32_t> items = recorderList_->SelectedItems();
+    if (items.empty()) return;
+    RunJob([this, items](JobFrontEnd& frontEnd) { DeleteJob(recorder_, device_, frontEnd, items).Run(); });
+}
+
+}  // namespace murmex::ui

@@ -1,0 +1,54 @@
+// What the window tests share: a scripted user who answers message boxes and
+// dialogs as they open, card images with messages on them, and waiting for
+// a job's worker to end.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "JobTestSupport.h"
+
+class QWidget;
+
+namespace murmex::test {
+
+// Answers every modal box or dialog that opens: message boxes with the next
+// scripted answer (Yes when the script is empty), file dialogs with the next
+// scripted path (cancel when empty), other dialogs with OK. Records the
+// texts of the message boxes.
+class ScriptedUser : public QObject {
+    Q_OBJECT
+public:
+    ScriptedUser();
+    std::deque<bool> answers;       // true Yes/OK, false No/Cancel
+    std::deque<QString> files;      // for file dialogs
+    std::function<void(QWidget*)> onDialog;  // called for other dialogs before OK
+    QStringList boxes;
+    int fileDialogs = 0;
+
+private:
+    void Answer();
+    QTimer timer_;
+};
+
+// A formatted card image of the variant with `voice` voice messages (SP, one
+// block each) in its first folder, written back so the image holds them.
+struct CardWithMessages {
+    CardWithMessages(std::uint32_t variant, int voice, std::uint32_t folder = 0);
+    TempDir dir;
+    std::string image;
+};
+
+// Every widget of the window a user reads or clicks, by class, whose
+// accessible name is empty; shown as "class objectName".
+QStringList UnnamedWidgets(QWidget* window);
+
+}  // namespace murmex::test

@@ -1,0 +1,182 @@
+// The main window as it opens: panes, widths, caption, commands and their
+// keys, view modes, the models' invariants and the accessible names.
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QListView>
+#include <QSplitter>
+#include <QStandardPaths>
+#include <QTest>
+#include <QToolBar>
+#include <QTreeView>
+
+#include "CDirTreeView.h"
+#include "CFileListView.h"
+#include "CIconMenu.h"
+#include "CMainFrame.h"
+#include "CVRListView.h"
+#include "ConvertDialog.h"
+#include "FolderTreeModel.h"
+#include "SelectModeDialog.h"
+#include "TransferProgressDialog.h"
+#include "UiIds.h"
+#include "UiTestSupport.h"
+#include "WaveConvertDialog.h"
+
+using namespace murmex;
+using namespace murmex::ui;
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    void PanesSitSideBySideWithTheirWidthsAndTheCaptionNamesTheFolder() {
+        test::TempDir dir;
+        QDir::setCurrent(QString::fromStdString(dir.Path()));
+        CMainFrame frame;
+        frame.resize(1064, 600);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        QSplitter* s = frame.Splitter();
+        QCOMPARE(s->count(), 4);
+        QCOMPARE(s->widget(0), static_cast<QWidget*>(frame.Tree()));
+        QCOMPARE(s->widget(1), static_cast<QWidget*>(frame.Files()));
+        QCOMPARE(s->widget(2), static_cast<QWidget*>(frame.IconMenu()));
+        QCOMPARE(s->widget(3), static_cast<QWidget*>(frame.RecorderList()));
+        const QList<int> sizes = s->sizes();
+        QCOMPARE(sizes[2], 64);
+        const int third = (s->width() - 64) / 3;
+        for (int i : {0, 1, 3}) QVERIFY2(std::abs(sizes[i] - third) <= 4, qPrintable(QString::number(sizes[i])));
+        QTRY_COMPARE(frame.windowTitle(), QString::fromStdString(dir.Folder()) + " - Murmex PLUS");
+        // The file list shows the start folder.
+        QTRY_COMPARE(frame.Files()->Folder(), QByteArray::fromStdString(dir.Folder()));
+    }
+
+    void CommandsCarryTheirNumbersAndKeys() {
+        CMainFrame frame;
+        const struct {
+            int id;
+            QKeySequence keys;
+        } table[] = {
+            {kCmdSelectAll, QKeySequence("Ctrl+A")}, {kCmdCopy, QKeySequence("Ctrl+C")},
+            {kCmdDelete, QKeySequence("Ctrl+D")},    {kCmdOpen, QKeySequence("Ctrl+O")},
+            {kCmdPaste, QKeySequence("Ctrl+V")},     {kCmdCut, QKeySequence("Ctrl+X")},
+            {kCmdNextPane, QKeySequence("F6")},      {kCmdPrevPane, QKeySequence("Shift+F6")},
+        };
+        for (const auto& row : table) {
+            QAction* a = frame.Action(row.id);
+            QVERIFY2(a, qPrintable(QString::number(row.id)));
+            QVERIFY2(a->shortcuts().contains(row.keys), qPrintable(QString::number(row.id)));
+        }
+        QVERIFY(frame.Action(kCmdDelete)->shortcuts().contains(QKeySequence("Shift+Del")));
+        // Toolbar 128: Cut, Copy, Paste, Delete | four modes | Refresh.
+        auto* bar = frame.findChild<QToolBar*>("128");
+        QVERIFY(bar);
+        QList<int> ids;
+        for (QAction* a : bar->actions()) ids << (a->isSeparator() ? 0 : a->data().toInt());
+        QCOMPARE(ids, (QList<int>{kCmdCut, kCmdCopy, kCmdPaste, kCmdDelete, 0, kCmdLargeIcons, kCmdSmallIcons,
+                                  kCmdList, kCmdDetails, 0, kCmdRefresh}));
+    }
+
+    void ViewModesSwitchBothListsAndKeepTheSelection() {
+        test::TempDir dir;
+        for (const char* name : {"a.txt", "b.txt"}) test::WriteFileBytes(dir.File(name), {1, 2, 3});
+        QDir::setCurrent(QString::fromStdString(dir.Path()));
+        CMainFrame frame;
+        frame.show();
+        QTRY_COMPARE(frame.Files()->Model()->rowCount(), 2);
+        frame.Files()->SelectRow(1, true);
+        const struct {
+            int id;
+            bool details;
+            QListView::ViewMode iconMode;
+        } table[] = {{kCmdLargeIcons, false, QListView::IconMode},
+                     {kCmdSmallIcons, false, QListView::ListMode},
+                     {kCmdList, false, QListView::ListMode},
+                     {kCmdDetails, true, QListView::ListMode}};
+        for (const auto& row : table) {
+            frame.Action(row.id)->trigger();
+            QVERIFY(frame.Action(row.id)->isChecked());
+            for (ListPane* pane : {static_cast<ListPane*>(frame.Files()), static_cast<ListPane*>(frame.RecorderList())}) {
+                QCOMPARE(pane->CurrentView() == pane->DetailsView(), row.details);
+                if (!row.details) QCOMPARE(pane->IconView()->viewMode(), row.iconMode);
+            }
+            QCOMPARE(frame.Files()->SelectedRows(), std::vector<int>{1});
+        }
+    }
+
+    void ModelsKeepTheirInvariantsThroughListingAndRefresh() {
+        test::TempDir dir;
+        QDir().mkpath(QString::fromStdString(dir.File("sub/deeper")));
+        test::WriteFileBytes(dir.File("x.wav"), {1});
+        QDir::setCurrent(QString::fromStdString(dir.Path()));
+        CMainFrame frame;
+        QAbstractItemModelTester files(frame.Files()->Model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester recorder(frame.RecorderList()->Model(),
+                                          QAbstractItemModelTester::FailureReportingMode::QtTest);
+        frame.show();
+        QTRY_COMPARE(frame.Files()->Model()->rowCount(), 2);
+        test::WriteFileBytes(dir.File("y.txt"), {1, 2});
+        std::filesystem::remove(dir.File("x.wav"));
+        frame.Files()->Refresh();
+        QCOMPARE(frame.Files()->Model()->rowCount(), 2);
+        QVERIFY(frame.Files()->RowOfName("y.txt") >= 0);
+        // The folder tree over one volume of its own (the machine's whole
+        // tree is too deep for the tester's walk).
+        FolderTreeModel folders(nullptr, {QByteArray::fromStdString(dir.Path())});
+        QAbstractItemModelTester tree(&folders, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const QModelIndex deeper = folders.Reveal(QByteArray::fromStdString(dir.File("sub/deeper/")));
+        QCOMPARE(folders.PathOf(deeper), QByteArray::fromStdString(dir.File("sub/deeper/")));
+        QVERIFY(!folders.hasChildren(deeper));
+        QVERIFY(folders.hasChildren(deeper.parent()));
+        QDir().mkpath(QString::fromStdString(dir.File("sub/deeper/new")));
+        folders.Reload(deeper);
+        QVERIFY(folders.hasChildren(deeper));
+        test::CardWithMessages card(0xFF000021, 3);
+        QVERIFY(frame.ConnectImage(QString::fromStdString(card.image)));
+        QTRY_COMPARE(frame.RecorderList()->Model()->rowCount(), 3);
+        frame.Action(kCmdRefresh)->trigger();
+        QTRY_COMPARE(frame.RecorderList()->Model()->rowCount(), 3);
+    }
+
+    void NoControlAUserReadsOrClicksIsUnnamed() {
+        CMainFrame frame;
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        QVERIFY2(test::UnnamedWidgets(&frame).isEmpty(), qPrintable(test::UnnamedWidgets(&frame).join(", ")));
+        const QStringList expected = {"PC Folders", "PC Files", "Recorder", "Connect", "Folder", "ToVr",
+                                      "ToPC",       "Delete",   "Status"};
+        for (const QString& name : expected) {
+            bool found = false;
+            for (QWidget* w : frame.findChildren<QWidget*>()) found = found || w->accessibleName() == name;
+            QVERIFY2(found, qPrintable(name));
+        }
+        TransferProgressDialog progress;
+        progress.show();
+        WaveConvertDialog wave;
+        wave.show();
+        ConvertDialog convert(&wave, [](std::uint32_t) {});
+        convert.show();
+        int mode = 2;
+        SelectModeDialog select(mode);
+        select.show();
+        for (QWidget* dialog : {static_cast<QWidget*>(&progress), static_cast<QWidget*>(&convert),
+                                static_cast<QWidget*>(&wave), static_cast<QWidget*>(&select)})
+            QVERIFY2(test::UnnamedWidgets(dialog).isEmpty(), qPrintable(test::UnnamedWidgets(dialog).join(", ")));
+        const QStringList dialogNames = {"File Size", "Transfer Rate", "Elapsed", "Est. Time", "Percent", "Progress",
+                                         "Cancel",    "Stage",         "Step",    "In Wave Format Name",
+                                         "Out Wave Format Name", "SP", "LP", "OK"};
+        for (const QString& name : dialogNames) {
+            bool found = false;
+            for (QWidget* dialog : {static_cast<QWidget*>(&progress), static_cast<QWidget*>(&convert),
+                                    static_cast<QWidget*>(&wave), static_cast<QWidget*>(&select)})
+                for (QWidget* w : dialog->findChildren<QWidget*>()) found = found || w->accessibleName() == name;
+            QVERIFY2(found, qPrintable(name));
+        }
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"
