@@ -28,9 +28,11 @@ declare -A max_len=([card_image_fuzz]=163841 [card_check_fuzz]=163841 [native_he
 
 # A sound device setting, a little longer than the longest one taken.
 max_len+=([audio_config_fuzz]=4200)
+# A record and a few dozen True Speech frames.
+max_len+=([truespeech_decode_fuzz]=2048)
 status=0
 for target in card_image_fuzz card_check_fuzz native_header_fuzz acm_stream_fuzz wave_header_fuzz codec_decode_fuzz \
-              mxd_decode_fuzz kvcard_bridge_fuzz bridge_emulator_fuzz usb_formats_fuzz audio_config_fuzz; do
+              mxd_decode_fuzz kvcard_bridge_fuzz bridge_emulator_fuzz usb_formats_fuzz audio_config_fuzz truespeech_decode_fuzz; do
     if [[ ! -x "$bin/$target" ]]; then
         echo "$target: not built in $bin" >&2
         status=1

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(build-essential cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev
-          clang libclang-rt-14-dev python3 pkg-config libsoxr-dev libgsm1-dev sox
+          clang libclang-rt-14-dev python3 pkg-config libsoxr-dev libgsm1-dev libavcodec-dev sox
           libopus-dev libcodec2-dev libusb-1.0-0-dev nlohmann-json3-dev libasound2-dev)
 
 missing=()

@@ -6,6 +6,7 @@
 #include "ImaAdpcmDriver.h"
 #include "MsAdpcmDriver.h"
 #include "PcmDriver.h"
+#include "TrueSpeechDriver.h"
 
 namespace murmex::acm {
 
@@ -26,6 +27,7 @@ std::vector<std::unique_ptr<Driver>> MakeDrivers() {
     drivers.push_back(std::make_unique<ImaAdpcmDriver>());
     drivers.push_back(std::make_unique<MsAdpcmDriver>());
     drivers.push_back(std::make_unique<GsmDriver>());
+    drivers.push_back(std::make_unique<TrueSpeechDriver>());
     return drivers;
 }
 

@@ -45,7 +45,7 @@ TEST(AcmDrivers, EnumeratedInOrderWithTheirTables) {
                   return true;
               }),
               MMSYSERR_NOERROR);
-    ASSERT_EQ(ids, (std::vector<DriverId>{1, 2, 3, 4, 5}));
+    ASSERT_EQ(ids, (std::vector<DriverId>{1, 2, 3, 4, 5, 6}));
 
     struct Expected {
         const char* name;
@@ -56,7 +56,8 @@ TEST(AcmDrivers, EnumeratedInOrderWithTheirTables) {
                                  {"G.711", {6, 7}, 18},
                                  {"IMA ADPCM", {0x11}, 20},
                                  {"MS ADPCM", {2}, 50},
-                                 {"GSM 6.10", {49}, 20}};
+                                 {"GSM 6.10", {49}, 20},
+                                 {"True Speech", {0x22}, 50}};
     for (DriverId id : ids) {
         const Expected& e = expected[id - 1];
         SCOPED_TRACE(e.name);
@@ -219,7 +220,7 @@ TEST(AcmHandles, MadeUpStaleAndWrongKindHandlesAreRefused) {
         EXPECT_EQ(acmStreamClose(h), MMSYSERR_INVALHANDLE);
         EXPECT_FALSE(header.prepared);
     }
-    for (DriverId id : {0u, 6u, 0xFFFFFFFFu}) {
+    for (DriverId id : {0u, 7u, 0xFFFFFFFFu}) {
         DriverHandle h = 1;
         std::string name;
         EXPECT_EQ(acmDriverOpen(h, id), MMSYSERR_INVALHANDLE);
@@ -280,7 +281,7 @@ TEST(AcmDrivers, DisabledDriverIsPassedOver) {
         ids.push_back(id);
         return true;
     });
-    EXPECT_EQ(ids, (std::vector<DriverId>{1, 3, 4, 5}));
+    EXPECT_EQ(ids, (std::vector<DriverId>{1, 3, 4, 5, 6}));
     DriverHandle h = 0;
     EXPECT_EQ(acmDriverOpen(h, 2), MMSYSERR_NOTENABLED);
     StreamHandle s = 0;
