@@ -13,11 +13,9 @@ namespace murmex {
 class TwoModeQuestion {
 public:
     virtual ~TwoModeQuestion() = default;
-    // Message 1005: "Unknown version\nIs this recoder have two record mode(SP/LP)?"
+    // Message 1005 of the text table (text::kTwoModeQuestion in Texts.h).
     virtual bool HasTwoRecordModes() = 0;
 };
-
-inline constexpr const char* kTwoModeQuestionText = "Unknown version\nIs this recoder have two record mode(SP/LP)?";
 
 // The variant code, or 0 when the card is not recognised. Switches the device
 // to 8192-byte blocks for 4 MB and 8 MB cards.

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <iostream>
 
+#include "Texts.h"
+
 namespace murmex::cli {
 
 namespace {
@@ -60,8 +62,9 @@ bool TerminalFrontEnd::AskYesNo(const std::string& text) {
 
 bool TerminalFrontEnd::HasTwoRecordModes() {
     if (twoModes_) return *twoModes_;
-    if (const auto said = Prompt(kTwoModeQuestionText)) return *said;
-    throw Unanswered{std::string(kTwoModeQuestionText) + "\n(no terminal to ask: use --two-modes yes|no)"};
+    const std::string question = Text(text::kTwoModeQuestion);
+    if (const auto said = Prompt(question)) return *said;
+    throw Unanswered{question + "\n(no terminal to ask: use --two-modes yes|no)"};
 }
 
 void TerminalFrontEnd::SetCaption(const std::string& caption) {
