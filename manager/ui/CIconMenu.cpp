@@ -34,7 +34,7 @@ CIconMenu::CIconMenu(QWidget* parent) : QWidget(parent) {
     // connection instead, set by ShowConnected.
     QObject::connect(connect_, &QToolButton::clicked, this, [this] {
         connect_->setChecked(IsConnected());
-        emit ConnectClicked(QApplication::queryKeyboardModifiers());
+        emit ConnectClicked(QApplication::keyboardModifiers());
     });
     QObject::connect(folders_, &QComboBox::currentIndexChanged, this, [this] {
         if (IsConnected()) emit FolderChanged();

@@ -1,0 +1,144 @@
+// Connecting the recorder: a card image at start or by the key chord and the
+// file dialog, the card in an emulated bridge through the whole card-reader
+// stack, the failures' boxes, and losing the bridge while connected.
+#include <QComboBox>
+#include <QStandardPaths>
+#include <QTest>
+#include <QToolButton>
+
+#include <memory>
+
+#include "BridgeRig.h"
+#include "CIconMenu.h"
+#include "CMainFrame.h"
+#include "CVRListView.h"
+#include "UiTestSupport.h"
+
+using namespace murmex;
+using namespace murmex::ui;
+
+namespace {
+
+constexpr std::uint32_t kGen2Card = 0xFF000021;
+constexpr Qt::KeyboardModifiers kChord = Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier;
+
+void ClickConnect(CMainFrame& frame, Qt::KeyboardModifiers modifiers = {}) {
+    QTest::mouseClick(frame.IconMenu()->ConnectButton(), Qt::LeftButton, modifiers);
+}
+
+}  // namespace
+
+class ConnectFlowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    void AnImageConnectsAndFillsTheFolderBoxAndTheList() {
+        test::CardWithMessages card(kGen2Card, 3);
+        test::ScriptedUser user;
+        CMainFrame frame;
+        frame.show();
+        QVERIFY(frame.ConnectImage(QString::fromStdString(card.image)));
+        QVERIFY(frame.IsConnected());
+        QVERIFY(frame.IconMenu()->ConnectButton()->isChecked());
+        QComboBox* box = frame.IconMenu()->FolderBox();
+        QCOMPARE(box->itemText(0), QString("All"));
+        QCOMPARE(static_cast<std::uint32_t>(box->count()), frame.Recorder().GetFolderCount() + 1);
+        QTRY_COMPARE(frame.RecorderList()->Model()->rowCount(), 3);
+        QVERIFY(frame.RecorderList()->isEnabled());
+        QVERIFY(frame.StatusText().startsWith("3 File(s), "));
+        QCOMPARE(user.boxes, QStringList());
+        // An image has no bridge to lose: the 2-second check leaves it connected.
+        QTest::qWait(2300);
+        QVERIFY(frame.IsConnected());
+        // The folder box picks one folder; a folder without messages lists none.
+        box->setCurrentIndex(2);
+        QTRY_COMPARE(frame.RecorderList()->Model()->rowCount(), 0);
+        box->setCurrentIndex(1);
+        QTRY_COMPARE(frame.RecorderList()->Model()->rowCount(), 3);
+        // Disconnecting clears and disables the list and the box.
+        ClickConnect(frame);
+        QVERIFY(!frame.IsConnected());
+        QCOMPARE(frame.RecorderList()->Model()->rowCount(), 0);
+        QVERIFY(!frame.RecorderList()->isEnabled());
+        QCOMPARE(box->count(), 1);
+    }
+
+    void FailuresShowTheirBoxAndLeaveTheWindowAsItWas_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("short image") << QByteArray(1, '\xFF') << 4194303 << "USB  initialization failed.";
+        QTest::newRow("blank card") << QByteArray(1, '\xFF') << 16777216
+                                    << "Unknown version\nFlash memory data recognition failed.";
+    }
+    void FailuresShowTheirBoxAndLeaveTheWindowAsItWas() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, size);
+        QFETCH(QString, text);
+        test::TempDir dir;
+        {
+            QFile image(QString::fromStdString(dir.File("bad.tmf")));
+            QVERIFY(image.open(QIODevice::WriteOnly));
+            for (int i = 0; i < size; i += 65536) image.write(QByteArray(std::min(65536, size - i), bytes[0]));
+        }
+        test::ScriptedUser user;
+        CMainFrame frame;
+        frame.show();
+        QVERIFY(!frame.ConnectImage(QString::fromStdString(dir.File("bad.tmf"))));
+        QCOMPARE(user.boxes.size(), 1);
+        QVERIFY2(user.boxes[0].endsWith(text), qPrintable(user.boxes[0]));
+        QVERIFY(!frame.IsConnected());
+        QVERIFY(!frame.RecorderList()->isEnabled());
+        QVERIFY(frame.isVisible());
+    }
+
+    void TheChordSwitchesToImagesAndCancellingTheFileDialogSaysNothing() {
+        test::CardWithMessages card(kGen2Card, 2);
+        test::ScriptedUser user;
+        CMainFrame frame;
+        frame.show();
+        ClickConnect(frame, kChord);
+        QTRY_COMPARE(user.fileDialogs, 1);
+        QVERIFY(frame.Device().IsCardImageMode());
+        QVERIFY(!frame.IsConnected());
+        QCOMPARE(user.boxes, QStringList());
+        // The mode stays: a plain click asks for an image again.
+        user.files.push_back(QString::fromStdString(card.image));
+        ClickConnect(frame);
+        QTRY_VERIFY(frame.IsConnected());
+        QTRY_COMPARE(frame.RecorderList()->Model()->rowCount(), 2);
+        QCOMPARE(user.fileDialogs, 2);
+    }
+
+    void TheBridgeConnectsThroughTheCardStackAndIsDroppedWhenItLeaves() {
+        test::CardWithMessages card(kGen2Card, 2);
+        test::ScriptedUser user;
+        CMainFrame frame;
+        frame.show();
+        std::uint64_t transfers = 0;
+        {
+            test::BridgeRig rig(card.image);
+            ClickConnect(frame);
+            QTRY_VERIFY(frame.IsConnected());
+            QTRY_COMPARE(frame.RecorderList()->Model()->rowCount(), 2);
+            QVERIFY(!frame.Device().IsCardImageMode());
+            transfers = rig.Bridge().TransferCount();
+            ClickConnect(frame);
+            QVERIFY(!frame.IsConnected());
+        }
+        // The same connection again on a bridge that leaves the bus with its
+        // next transfer: the 2-second check notices within one tick.
+        test::BridgeRig leaving(card.image, "unplug=" + std::to_string(transfers));
+        ClickConnect(frame);
+        QTRY_VERIFY(frame.IsConnected());
+        QTRY_COMPARE(frame.RecorderList()->Model()->rowCount(), 2);
+        QTRY_VERIFY_WITH_TIMEOUT(!frame.IsConnected(), 2500);
+        QCOMPARE(frame.RecorderList()->Model()->rowCount(), 0);
+        QVERIFY(!frame.RecorderList()->isEnabled());
+        QCOMPARE(user.boxes, QStringList());
+    }
+};
+
+QTEST_MAIN(ConnectFlowTest)
+#include "connect_flow_test.moc"
