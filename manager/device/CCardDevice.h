@@ -79,7 +79,7 @@ private:
 
     bool InImage(std::uint32_t address);
     bool ImageBufferHoldsBlock(std::size_t bytes);
-    int ImageFailure(const std::string& what);
+    int ImageFailure(TextId what);  // the text takes the image path and the reason
     const ImageFile* OpenImage(bool forWriting);
     bool KnownErased(std::uint32_t address) const;
     void MarkErased(std::uint32_t address, bool erased);

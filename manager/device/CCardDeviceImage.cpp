@@ -28,7 +28,7 @@ int CCardDevice::ConnectImage(const std::string& path) {
     if (!file) return 0;
     const std::uint64_t size = file->Size();
     if (size < 4 * kMegabyte) {
-        imageError_ = "Card image " + path + " is smaller than 4 MB.";
+        imageError_ = FormatText(kImageTooSmall, path.c_str());
         return 0;
     }
     imagePagesPerBlock_ = size >= 16 * kMegabyte ? 32 : 16;
@@ -53,13 +53,13 @@ int CCardDevice::CloseImage() {
 bool CCardDevice::InImage(std::uint32_t address) {
     imageError_.clear();
     if (address % 8192 == 0 && std::uint64_t{address} + GetBlockBytes() <= imageBytes_) return true;
-    imageError_ = "Card image " + imagePath_ + ": address " + std::to_string(address) + " is beyond the card.";
+    imageError_ = FormatText(kImageAddressBeyond, imagePath_.c_str(), static_cast<unsigned>(address));
     return false;
 }
 
 bool CCardDevice::ImageBufferHoldsBlock(std::size_t bytes) {
     if (bytes >= GetBlockBytes()) return true;
-    imageError_ = "Card image " + imagePath_ + ": a buffer of " + std::to_string(bytes) + " bytes cannot hold a block.";
+    imageError_ = FormatText(kImageBufferTooSmall, imagePath_.c_str(), bytes);
     return false;
 }
 
@@ -69,8 +69,8 @@ const ImageFile* CCardDevice::OpenImage(bool forWriting) {
     std::unique_ptr<ImageFile>& file = forWriting ? writable_ : readable_;
     if (!file || !*file) file = std::make_unique<ImageFile>(imagePath_, forWriting ? O_RDWR : O_RDONLY);
     if (*file) return file.get();
-    imageError_ = "Card image " + imagePath_ + ": cannot open" + (forWriting ? " for writing" : "") + " (" +
-                  file->Failure() + ").";
+    imageError_ = FormatText(forWriting ? kImageCannotOpenForWriting : kImageCannotOpen, imagePath_.c_str(),
+                             file->Failure().c_str());
     return nullptr;
 }
 
@@ -104,8 +104,9 @@ void CCardDevice::MarkErased(std::uint32_t address, bool erased) {
     }
 }
 
-int CCardDevice::ImageFailure(const std::string& what) {
-    imageError_ = "Card image " + imagePath_ + ": " + what + " (" + std::strerror(errno) + ").";
+int CCardDevice::ImageFailure(TextId what) {
+    const std::string reason = std::strerror(errno);
+    imageError_ = FormatText(what, imagePath_.c_str(), reason.c_str());
     return 0;
 }
 
@@ -114,7 +115,7 @@ int CCardDevice::ImageReadBlock(std::uint32_t address, std::span<std::uint8_t> b
     std::vector<std::uint8_t> block(GetBlockBytes());
     const ImageFile* file = writable_ ? writable_.get() : OpenImage(false);
     if (!file) return 0;
-    if (!file->ReadAt(address, block)) return ImageFailure("cannot read");
+    if (!file->ReadAt(address, block)) return ImageFailure(kImageCannotRead);
     // Only a complete read reaches the caller's buffer.
     std::copy(block.begin(), block.end(), buffer.begin());
     return 1;
@@ -127,10 +128,10 @@ int CCardDevice::ImageWriteBlock(std::uint32_t address, std::span<const std::uin
     std::vector<std::uint8_t> block(GetBlockBytes(), 0xFF);
     // Programming flash only clears bits. A block this device erased itself
     // is known to hold 0xFF and need not be read back first.
-    if (!KnownErased(address) && !file->ReadAt(address, block)) return ImageFailure("cannot read");
+    if (!KnownErased(address) && !file->ReadAt(address, block)) return ImageFailure(kImageCannotRead);
     ProgramBits(block, data.first(block.size()));
     MarkErased(address, false);
-    if (!file->WriteAt(address, block)) return ImageFailure("cannot write");
+    if (!file->WriteAt(address, block)) return ImageFailure(kImageCannotWrite);
     return 1;
 }
 
@@ -140,7 +141,7 @@ int CCardDevice::ImageEraseBlock(std::uint32_t address) {
     if (!file) return 0;
     const std::vector<std::uint8_t> erased(GetBlockBytes(), 0xFF);
     MarkErased(address, false);
-    if (!file->WriteAt(address, erased)) return ImageFailure("cannot write");
+    if (!file->WriteAt(address, erased)) return ImageFailure(kImageCannotWrite);
     MarkErased(address, true);
     return 1;
 }

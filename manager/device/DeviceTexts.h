@@ -17,6 +17,14 @@ inline constexpr TextId kMemoryDeviceFailed{57349};     // SmartMedia mode refus
 inline constexpr TextId kUsbSettingFailed{57350};       // a clock refused; also the text with no library bound
 inline constexpr TextId kRecognitionFailed{57351};      // the card's layout is not known
 inline constexpr TextId kInitializationFailed{57352};   // the connect command failed
+// A card image's own trouble: its path, then the address, size or reason.
+inline constexpr TextId kImageTooSmall{60020};
+inline constexpr TextId kImageAddressBeyond{60021};
+inline constexpr TextId kImageBufferTooSmall{60022};
+inline constexpr TextId kImageCannotOpen{60023};
+inline constexpr TextId kImageCannotOpenForWriting{60024};
+inline constexpr TextId kImageCannotRead{60025};
+inline constexpr TextId kImageCannotWrite{60026};
 
 // The text for a card access library error code; empty for a code it does not know.
 std::string CardErrorText(std::uint32_t code);
