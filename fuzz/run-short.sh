@@ -25,6 +25,8 @@ trap 'rm -rf "$work"' EXIT
 # few dozen requests for the bridge emulator; a descriptor or option string.
 declare -A max_len=([card_image_fuzz]=163841 [card_check_fuzz]=163841 [native_header_fuzz]=4096 [acm_stream_fuzz]=16384 [wave_header_fuzz]=4096 [codec_decode_fuzz]=4096 [mxd_decode_fuzz]=4096
                     [kvcard_bridge_fuzz]=65536 [bridge_emulator_fuzz]=8192 [usb_formats_fuzz]=1024)
+# A clipboard's worth of file URIs; a card image start for the recorder rows.
+max_len+=([clipboard_files_fuzz]=65536 [recorder_rows_fuzz]=163841)
 
 # A sound device setting, a little longer than the longest one taken.
 max_len+=([audio_config_fuzz]=4200)
@@ -32,7 +34,8 @@ max_len+=([audio_config_fuzz]=4200)
 max_len+=([truespeech_decode_fuzz]=2048)
 status=0
 for target in card_image_fuzz card_check_fuzz native_header_fuzz acm_stream_fuzz wave_header_fuzz codec_decode_fuzz \
-              mxd_decode_fuzz kvcard_bridge_fuzz bridge_emulator_fuzz usb_formats_fuzz audio_config_fuzz truespeech_decode_fuzz; do
+              mxd_decode_fuzz kvcard_bridge_fuzz bridge_emulator_fuzz usb_formats_fuzz audio_config_fuzz truespeech_decode_fuzz \
+              clipboard_files_fuzz recorder_rows_fuzz; do
     if [[ ! -x "$bin/$target" ]]; then
         echo "$target: not built in $bin" >&2
         status=1
