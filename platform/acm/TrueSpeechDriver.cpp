@@ -11,6 +11,7 @@ extern "C" {
 
 #include "BlockCodec.h"
 #include "ByteOrder.h"
+#include "TrueSpeechEncoder.h"
 #include "TrueSpeechFrame.h"
 
 namespace murmex::acm {
@@ -87,6 +88,24 @@ private:
     std::array<std::uint8_t, kBlockBytes + AV_INPUT_BUFFER_PADDING_SIZE> input_{};
 };
 
+class Encoder final : public BlockEncoder {
+public:
+    Encoder() : BlockEncoder(kShape) {}
+
+private:
+    bool Start() override {
+        encoder_ = TrueSpeechEncoder();
+        return true;
+    }
+
+    void EncodeBlock(std::span<const std::int16_t> in, std::span<std::uint8_t> block) override {
+        const auto frame = encoder_.Encode(in.first<kBlockSamples>());
+        std::copy(frame.begin(), frame.end(), block.begin());
+    }
+
+    TrueSpeechEncoder encoder_;
+};
+
 }  // namespace
 
 TrueSpeechDriver::TrueSpeechDriver() : Driver("True Speech", {Format(), WaveFormat::Pcm(kRate, 16, 1)}) {}
@@ -112,12 +131,14 @@ bool TrueSpeechDriver::IsTrueSpeech(const WaveFormat& f) {
 }
 
 bool TrueSpeechDriver::CanConvert(const WaveFormat& source, const WaveFormat& destination) const {
-    return IsTrueSpeech(source) && IsPcm16(destination, 1, kRate);
+    return (IsTrueSpeech(source) && IsPcm16(destination, 1, kRate)) ||
+           (IsPcm16(source, 1, kRate) && IsTrueSpeech(destination));
 }
 
 std::unique_ptr<Converter> TrueSpeechDriver::Open(const WaveFormat& source, const WaveFormat& destination) const {
     if (!CanConvert(source, destination)) return nullptr;
-    return std::make_unique<Decoder>();
+    if (IsTrueSpeech(source)) return std::make_unique<Decoder>();
+    return std::make_unique<Encoder>();
 }
 
 }  // namespace murmex::acm

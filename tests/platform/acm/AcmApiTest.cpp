@@ -15,6 +15,7 @@
 #include "GsmDriver.h"
 #include "ImaAdpcmDriver.h"
 #include "MsAdpcmDriver.h"
+#include "TrueSpeechDriver.h"
 
 namespace murmex::acm::test {
 namespace {
@@ -322,6 +323,8 @@ std::vector<CutCase> CutCases() {
         {"MS encode stereo", pcm8kStereo, MsAdpcmDriver::Format(8000, 2), 500 * 4, 512},
         {"GSM decode", GsmDriver::Format(), pcm8k, 65, 640},
         {"GSM encode", pcm8k, GsmDriver::Format(), 640, 65},
+        {"True Speech decode", TrueSpeechDriver::Format(), pcm8k, 32, 480},
+        {"True Speech encode", pcm8k, TrueSpeechDriver::Format(), 480, 32},
         {"PCM rate change", WaveFormat::Pcm(44100, 16, 2), WaveFormat::Pcm(7221, 16, 1), 0, 2},
         {"PCM widening", WaveFormat::Pcm(11025, 8, 2), WaveFormat::Pcm(11025, 16, 2), 2, 4},
     };
@@ -379,13 +382,14 @@ TEST(AcmCutting, ShortLastBlock) {
         {"MS stereo", MsAdpcmDriver::Format(8000, 2), 14 + 9, 2 + 9},
         {"MS header cut", MsAdpcmDriver::Format(8000, 2), 13, 0},
         {"GSM", GsmDriver::Format(), 64, 0},
+        {"True Speech", TrueSpeechDriver::Format(), 31, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const WaveFormat pcm = WaveFormat::Pcm(8000, 16, c.coded.channels);
         const std::size_t block = c.coded.blockAlign;
         const std::size_t frameBytes = 2u * c.coded.channels;
-        const std::size_t spb = block == 65 ? 320 : ReadLE16(c.coded.extra, 0);
+        const std::size_t spb = block == 65 ? 320 : ReadLE16(c.coded.extra, c.coded.formatTag == 0x22 ? 2 : 0);
         auto coded = SourceFor(c.coded, 1.0);
         ASSERT_GE(coded.size(), 3 * block);
         coded.resize(3 * block);
