@@ -11,13 +11,13 @@ echo "== build and test"
 ctest --test-dir build --output-on-failure -j"$(nproc)"
 
 echo "== core tests under ASan+UBSan"
-"$top/scripts/build.sh" build-asan -DMURMEX_SANITIZE=ON -DMURMEX_BENCH=OFF
+"$top/scripts/build.sh" build-asan -DMURMEX_SANITIZE=ON -DMURMEX_BENCH=OFF -DMURMEX_GUI=OFF
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j"$(nproc)" -L core
 
 if command -v clang++ >/dev/null && [ -f "$top/fuzz/run-short.sh" ]; then
   echo "== fuzz targets, a short run each"
   CC=clang CXX=clang++ "$top/scripts/build.sh" build-fuzz -DMURMEX_FUZZ=ON -DMURMEX_SANITIZE=ON \
-    -DMURMEX_TESTS=OFF -DMURMEX_BENCH=OFF
+    -DMURMEX_TESTS=OFF -DMURMEX_BENCH=OFF -DMURMEX_GUI=OFF
   bash "$top/fuzz/run-short.sh" build-fuzz "${MURMEX_FUZZ_SECONDS:-20}"
 fi
