@@ -1,5 +1,7 @@
 #include "CMessageStore.h"
 
+#include "RecoveryScan.h"
+
 namespace murmex {
 
 CMessageStore::CMessageStore() {
@@ -19,10 +21,25 @@ const VariantDescriptor* CMessageStore::GetVariant() const {
     return layout ? &layout->Variant() : nullptr;
 }
 
-int CMessageStore::Mount(BlockDevice& device, TwoModeQuestion& question) {
+int CMessageStore::MountAsDetected(BlockDevice& device, TwoModeQuestion& question) {
     code_ = DetectVariant(device, question);
     CardLayout* layout = Current();
     return layout ? layout->Mount(device) : 0;
+}
+
+// A healthy card mounts with the reads it always took; only a card that
+// does not is searched for a recovery copy.
+int CMessageStore::Mount(BlockDevice& device, TwoModeQuestion& question, CopyRecovery recovery) {
+    recovered_ = false;
+    if (MountAsDetected(device, question)) return 1;
+    if (recovery == CopyRecovery::LeaveCard) return 0;
+    const CopyScan scan = ScanForRecoveryCopies(device);
+    if (!scan.valid || !RestoreRecoveryCopy(device, *scan.valid)) return 0;
+    for (const FoundCopy& torn : scan.torn) EraseRecoveryCopy(device, torn);
+    if (!MountAsDetected(device, question)) return 0;
+    recovered_ = true;
+    if (notice_) notice_(kRecoveredDirectoryNotice);
+    return 1;
 }
 
 int CMessageStore::WriteBack() {

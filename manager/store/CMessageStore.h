@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,12 +21,20 @@
 
 namespace murmex {
 
+// Whether a mount that fails may restore the system area from a recovery copy.
+enum class CopyRecovery { Restore, LeaveCard };
+
 class CMessageStore {
 public:
     CMessageStore();
 
-    // Detects the variant, keeps its code whatever it is, and mounts that layout.
-    int Mount(BlockDevice& device, TwoModeQuestion& question);
+    // Detects the variant, keeps its code whatever it is, and mounts that
+    // layout. When that fails and the card holds a recovery copy of its
+    // system or link block, the copy is put back and the card mounted again;
+    // the notice hook then hears kRecoveredDirectoryNotice once.
+    int Mount(BlockDevice& device, TwoModeQuestion& question, CopyRecovery recovery = CopyRecovery::Restore);
+    void SetNoticeHook(std::function<void(const std::string&)> hook) { notice_ = std::move(hook); }
+    bool RecoveredAtLastMount() const { return recovered_; }
     int WriteBack();
     std::uint32_t GetVariantCode() const { return code_; }
     const VariantDescriptor* GetVariant() const;
@@ -69,7 +78,11 @@ private:
     }
 
     std::vector<std::unique_ptr<CardLayout>> layouts_;  // one per variant, in table order
+    int MountAsDetected(BlockDevice& device, TwoModeQuestion& question);
+
     std::uint32_t code_ = 0;
+    bool recovered_ = false;
+    std::function<void(const std::string&)> notice_;
 };
 
 }  // namespace murmex

@@ -9,6 +9,7 @@
 
 #include "ByteOrder.h"
 #include "CardCheckPasses.h"
+#include "RecoveryCopy.h"
 #include "SlotDirectory.h"
 
 namespace murmex {
@@ -355,11 +356,25 @@ private:
             run.clear();
         };
         for (std::uint32_t b = v_.FirstAllocatable(); b < v_.blockCount; ++b) {
-            const bool dirty = IsFree(b) && claims_[b] == 0 && StateOf(b) == BlockState::Data;
+            const bool dirty = IsFree(b) && claims_[b] == 0 && StateOf(b) == BlockState::Data && !IsRecoveryCopy(b);
             if (!dirty || (!run.empty() && run.back() + 1 != b)) flush();
             if (dirty) run.push_back(b);
         }
         flush();
+    }
+
+    // A copy the write-back did not get to erase. The card mounted, so the
+    // block it stands for is there; the copy goes with the other leftovers.
+    bool IsRecoveryCopy(std::uint32_t block) {
+        if (!ReadInto(block)) return false;
+        const DecodedCopy copy = DecodeRecoveryCopy(buffer_, block * v_.blockSize);
+        if (copy.state == CopyState::NotACopy || copy.header.variantCode != v_.code) return false;
+        Add(FindingKind::RecoveryCopy,
+            "free block " + std::to_string(block) + " holds a recovery copy of block " +
+                std::to_string(copy.header.targetBlock) + (copy.state == CopyState::Torn ? ", cut while it was written" : "") +
+                ", left by a write-back that was cut short",
+            {block}, std::nullopt, RepairAction::EraseBlocks);
+        return true;
     }
 
     void ReportUnreadable() {

@@ -2,7 +2,8 @@
 // layout variant: what mount makes of the card, spare copies of the system
 // area, slots and their chains (blocks shared, loops, links off the card or
 // into free blocks), lengths against chains, erased message blocks, linked
-// blocks that no slot reaches, and free blocks that still hold data.
+// blocks that no slot reaches, free blocks that still hold data, and
+// recovery copies of the system area left by a write-back that was cut.
 //
 // Each finding says what the repair (CardRepair.h) would do about it; the
 // check itself never writes. Every walk is bounded by the card's block
@@ -34,6 +35,7 @@ enum class FindingKind {
     LostChain,            // linked blocks that no slot reaches
     FreeNotErased,        // free blocks that hold data
     ReadFailed,           // a block the check needed could not be read
+    RecoveryCopy,         // a free block holds a recovery copy of the system or link block
 };
 
 // What the repair does about a finding.
@@ -43,6 +45,7 @@ enum class RepairAction {
     RemoveSlot,     // remove the slot (or clear the spare entry); its blocks stay as they are
     RemoveMessage,  // remove the slot and free `blocks` (its chain, erased already)
     FreeBlocks,     // free `blocks` in the link table and erase them
+    RestoreCopy,    // put the recovery copy in `blocks` back over its target, then erase it
 };
 
 struct SlotRef {

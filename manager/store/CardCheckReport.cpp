@@ -4,6 +4,7 @@
 
 #include "CardCheck.h"
 #include "CardCheckPasses.h"
+#include "RecoveryScan.h"
 
 namespace murmex {
 namespace {
@@ -45,6 +46,25 @@ std::string MountFailure(const CMessageStore& store, BlockDevice& device) {
     return "no format marker or model code that a recorder writes is found in block 0 or 1";
 }
 
+std::string CopyText(const FoundCopy& found) {
+    const RecoveryCopyHeader& h = found.copy.header;
+    return "block " + std::to_string(found.address / h.blockSize) + " holds a recovery copy of block " +
+           std::to_string(h.targetBlock);
+}
+
+// A card that does not mount may have lost its system or link block in the
+// middle of a rewrite whose recovery copy is still on the card.
+void ReportRecoveryCopies(BlockDevice& device, CheckReport& report) {
+    const CopyScan scan = ScanForRecoveryCopies(device);
+    if (scan.valid)
+        report.findings.push_back({FindingKind::RecoveryCopy, CopyText(*scan.valid) + ", which can take its place",
+                                   {scan.valid->address / scan.valid->copy.header.blockSize}, std::nullopt,
+                                   RepairAction::RestoreCopy});
+    for (const FoundCopy& torn : scan.torn)
+        report.findings.push_back({FindingKind::RecoveryCopy, CopyText(torn) + " that was cut while it was written",
+                                   {torn.address / torn.copy.header.blockSize}, std::nullopt, RepairAction::None});
+}
+
 }  // namespace
 
 std::size_t CheckReport::Repairable() const {
@@ -69,6 +89,7 @@ const char* FindingKindName(FindingKind kind) {
         case FindingKind::LostChain: return "lost-chain";
         case FindingKind::FreeNotErased: return "free-not-erased";
         case FindingKind::ReadFailed: return "read-failed";
+        case FindingKind::RecoveryCopy: return "recovery-copy";
     }
     return "unknown";
 }
@@ -80,6 +101,7 @@ const char* RepairActionName(RepairAction action) {
         case RepairAction::RemoveSlot: return "remove-slot";
         case RepairAction::RemoveMessage: return "remove-message";
         case RepairAction::FreeBlocks: return "free-blocks";
+        case RepairAction::RestoreCopy: return "restore-copy";
     }
     return "unknown";
 }
@@ -104,6 +126,7 @@ CheckReport CheckCard(const CMessageStore& store, BlockDevice& device) {
     if (!layout || !layout->IsMounted()) {
         report.findings.push_back({FindingKind::SystemAreaLost, "the card does not mount: " + MountFailure(store, device),
                                    {}, std::nullopt, RepairAction::None});
+        ReportRecoveryCopies(device, report);
         return report;
     }
     report.mounted = true;
@@ -117,7 +140,8 @@ CheckReport CheckCard(const CMessageStore& store, BlockDevice& device) {
 CheckReport MountAndCheck(CMessageStore& store, BlockDevice& device, TwoModeQuestion& question) {
     // As on every connect: detection starts from 16384-byte blocks.
     device.SetCardSize(16);
-    store.Mount(device, question);
+    // The check only reads: a recovery copy is reported, not restored.
+    store.Mount(device, question, CopyRecovery::LeaveCard);
     return CheckCard(store, device);
 }
 

@@ -107,6 +107,8 @@ private:
     int WriteBackMarker();
     int WriteBackArea(std::vector<std::uint8_t>& area, std::uint32_t& current, std::uint32_t spare, std::size_t at,
                       std::span<const std::uint8_t> bytes);
+    int RewriteInPlace(std::uint32_t target, std::span<const std::uint8_t> block);
+    std::uint32_t RecoveryBlock() const;
 
     std::optional<StoredMessage> MarkerMessageInfo(std::uint32_t folder, std::uint32_t slot) const;
     int ReadBlockNumber(std::uint32_t block, std::vector<std::uint8_t>& buffer) const;
@@ -119,6 +121,8 @@ private:
     std::vector<std::uint8_t> usable_;
     std::vector<std::uint8_t> systemArea_;  // the whole system block as last read or written
     std::vector<std::uint8_t> linkArea_;    // the whole link block (DVR format)
+    std::vector<std::uint8_t> onCardLinks_; // the link table as the card holds it
+    std::uint32_t copySequence_ = 0;        // of the last recovery copy written
     SlotDirectory directory_;
 };
 

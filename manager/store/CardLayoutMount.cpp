@@ -1,9 +1,11 @@
 // Mount and write-back: loading the system area into memory and putting the
 // directory and link table back on the card.
 #include <algorithm>
+#include <chrono>
 
 #include "ByteOrder.h"
 #include "CardLayout.h"
+#include "RecoveryCopy.h"
 
 namespace murmex {
 namespace {
@@ -53,6 +55,11 @@ int CardLayout::Mount(BlockDevice& device) {
     std::fill(usable_.begin(), usable_.end(), 1);
     const int ok = variant_.IsDvr() ? MountDvr(device) : MountMarker(device);
     if (!ok) device_ = nullptr;
+    onCardLinks_ = linkTable_;
+    // Copies of different sessions must order by age; the clock gives each
+    // session a start above the last one's.
+    copySequence_ = static_cast<std::uint32_t>(
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count() << 4);
     return ok;
 }
 
@@ -104,6 +111,7 @@ int CardLayout::WriteBack() {
     const std::uint32_t systemSpare = systemBlock_ == 0 ? 1 : 0;
     const std::span<const std::uint8_t> table(linkTable_.data(), 2 * variant_.blockCount);
     if (!WriteBackArea(linkArea_, linkBlock_, linkSpare, 0, table)) return 0;
+    onCardLinks_ = linkTable_;
     return WriteBackArea(systemArea_, systemBlock_, systemSpare, kDvrDirectoryOffset, directory_.Image());
 }
 
@@ -118,10 +126,7 @@ int CardLayout::WriteBackArea(std::vector<std::uint8_t>& area, std::uint32_t& cu
     std::vector<std::uint8_t> block = area;
     std::copy(bytes.begin(), bytes.end(), block.begin() + at);
     area = block;
-    if (variant_.writeBack == WriteBackScheme::InPlace) {
-        if (!device_->EraseBlock(Address(current))) return 0;
-        return device_->WriteBlock(Address(current), block);
-    }
+    if (variant_.writeBack == WriteBackScheme::InPlace) return RewriteInPlace(current, block);
     // A power cut between the write and the erase of an earlier write-back can
     // leave the spare holding a copy; programming over it would AND two copies
     // into garbage, so the spare is erased first.
@@ -138,8 +143,38 @@ int CardLayout::WriteBackMarker() {
     for (std::uint32_t k = 0; k < variant_.linkSectors; ++k)
         std::copy_n(linkTable_.begin() + 256 * k, 256, block.begin() + variant_.linkTableStart + 512 * k);
     systemArea_ = block;
-    if (!device_->EraseBlock(0)) return 0;
-    return device_->WriteBlock(0, block);
+    if (!RewriteInPlace(0, block)) return 0;
+    onCardLinks_ = linkTable_;
+    return 1;
+}
+
+// The block for a recovery copy: the highest message block that is free both
+// in the table the card holds and in the one being written. No chain on the
+// card refers to it at any moment of the rewrite, whichever table a cut
+// leaves there; allocation, here and in the recorders, takes the lowest free
+// block, so it is the last block anything would claim; and the copy is
+// erased when the rewrite is done, so the block is as erased as any other
+// free block before a recorder or a later job writes to it. 0 when the card
+// has no such block.
+std::uint32_t CardLayout::RecoveryBlock() const {
+    for (std::uint32_t b = variant_.blockCount; b-- > variant_.FirstAllocatable();)
+        if (IsFree(b) && ReadBE16(onCardLinks_, 2 * b) == kFree) return b;
+    return 0;
+}
+
+// Rewrites a block that has no second place on the card. Its new content
+// first goes into a recovery copy, so a cut between the erase and the write
+// leaves the content on the card for the next mount to restore; the copy is
+// erased once the block is written. A card with no free block (or a block
+// without an erased page to spare for the copy's header) is rewritten
+// without one.
+int CardLayout::RewriteInPlace(std::uint32_t target, std::span<const std::uint8_t> block) {
+    const std::uint32_t copyBlock = RecoveryBlock();
+    const auto copy = copyBlock ? EncodeRecoveryCopy({variant_.code, variant_.blockSize, target, ++copySequence_}, block)
+                                : std::nullopt;
+    if (copy && !(device_->EraseBlock(Address(copyBlock)) && device_->WriteBlock(Address(copyBlock), *copy))) return 0;
+    if (!device_->EraseBlock(Address(target)) || !device_->WriteBlock(Address(target), block)) return 0;
+    return copy ? device_->EraseBlock(Address(copyBlock)) : 1;
 }
 
 }  // namespace murmex

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "RecoveryScan.h"
+
 namespace murmex {
 namespace {
 
@@ -20,6 +22,7 @@ public:
                 case RepairAction::RemoveMessage:
                     if (f.slot) slots.push_back(&f);
                     break;
+                case RepairAction::RestoreCopy:
                 case RepairAction::None: break;
             }
         }
@@ -68,10 +71,25 @@ private:
     bool tableChanged_ = false;
 };
 
+// A card that does not mount gets its recovery copy back; what else it
+// needs shows in the check of the card that then mounts.
+void RestoreCopy(BlockDevice& device, RepairOutcome& out) {
+    const CopyScan scan = ScanForRecoveryCopies(device);
+    if (scan.valid && RestoreRecoveryCopy(device, *scan.valid)) {
+        ++out.repaired;
+        for (const FoundCopy& torn : scan.torn) EraseRecoveryCopy(device, torn);
+        return;
+    }
+    out.failures.push_back("putting the recovery copy back failed: " + device.GetErrorText());
+}
+
 }  // namespace
 
 RepairOutcome RepairCard(CMessageStore& store, BlockDevice& device, const CheckReport& report) {
     RepairOutcome out;
+    const bool restorable = std::any_of(report.findings.begin(), report.findings.end(),
+                                        [](const Finding& f) { return f.repair == RepairAction::RestoreCopy; });
+    if (!report.mounted && restorable) RestoreCopy(device, out);
     if (!report.mounted || !store.CurrentLayout()) return out;
     Repairer(store, device, out).Run(report);
     return out;

@@ -1,13 +1,10 @@
 // Power cuts in the middle of an upload or a delete, at every write and
 // erase the job makes. After each cut the card is connected afresh: it must
 // mount, every message that was there before must read back unchanged, and a
-// further upload must work and leave the card in the same shape.
-//
-// Cards whose system area is rewritten in place (the marker format and DVR
-// generations 1 and 2) lose it when the power goes between erasing the
-// system or link block and programming it again; nothing in their layout can
-// bring it back. Those cut points, and only those, may leave a card that no
-// longer mounts. Cards with alternating copies must survive every cut.
+// further upload must work and leave the card in the same shape. Cards whose
+// system area is rewritten in place get it back from the recovery copy when
+// the cut falls between the erase and the write of their system or link block.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <limits>
@@ -24,6 +21,7 @@
 #include "CardRepair.h"
 #include "DeleteJob.h"
 #include "JobTestSupport.h"
+#include "RecoveryCopy.h"
 #include "UploadJob.h"
 
 namespace murmex {
@@ -266,6 +264,41 @@ protected:
     // and link blocks with their spares (0 to 3) in the DVR format.
     bool InSystemArea(std::uint32_t address) const { return address < (variant_->IsDvr() ? 4u : 1u) * variant_->blockSize; }
 
+    // Writes of the system area right after its erase, on a layout that has
+    // no second place for it: a cut there leaves it erased.
+    std::size_t InPlaceRewrites(const std::vector<PowerCutDevice::Op>& ops) const {
+        std::size_t count = 0;
+        if (variant_->writeBack == WriteBackScheme::InPlace)
+            for (std::size_t k = 1; k < ops.size(); ++k)
+                count += !ops[k].erase && ops[k - 1].erase && ops[k].address == ops[k - 1].address &&
+                         InSystemArea(ops[k].address);
+        return count;
+    }
+
+    // A job that completed leaves nothing in the blocks the card counts as
+    // free. After a cut, blocks the job had filled may stay behind (the card
+    // check names them); a recovery copy must not, so with `copiesOnly` the
+    // free blocks the job touched are searched for copies alone.
+    void ExpectFreeBlocksErased(MountedCard& card, const std::vector<PowerCutDevice::Op>* copiesOnly = nullptr) const {
+        const CardLayout& layout = *card.Store().CurrentLayout();
+        std::set<std::uint32_t> blocks;
+        if (copiesOnly)
+            for (const PowerCutDevice::Op& op : *copiesOnly) blocks.insert(op.address / variant_->blockSize);
+        else
+            for (std::uint32_t b = 0; b < variant_->blockCount; ++b) blocks.insert(b);
+        Bytes block(variant_->blockSize);
+        for (std::uint32_t b : blocks) {
+            if (b < variant_->FirstAllocatable() || layout.Link(b) != CardLayout::kFree || !layout.IsUsable(b)) continue;
+            ASSERT_TRUE(card.Device().ReadBlock(b * variant_->blockSize, block));
+            if (copiesOnly)
+                EXPECT_EQ(DecodeRecoveryCopy(block, b * variant_->blockSize).state, CopyState::NotACopy)
+                    << "free block " << b << " holds a recovery copy";
+            else
+                EXPECT_TRUE(std::all_of(block.begin(), block.end(), [](std::uint8_t x) { return x == 0xFF; }))
+                    << "free block " << b << " holds data";
+        }
+    }
+
     TempDir dir_;
     const VariantDescriptor* variant_ = nullptr;
     std::unique_ptr<Scenario> scenario_;
@@ -278,38 +311,38 @@ TEST_P(PowerCut, CardSurvivesACutAtEveryWriteAndErase) {
     ASSERT_FALSE(HasFailure());
     ASSERT_FALSE(ops.empty());
 
-    // A write of the system area right after its erase: the cut leaves it erased.
-    std::set<std::uint64_t> unsurvivable;
-    if (variant_->writeBack == WriteBackScheme::InPlace)
-        for (std::size_t k = 1; k < ops.size(); ++k)
-            if (!ops[k].erase && ops[k - 1].erase && ops[k].address == ops[k - 1].address && InSystemArea(ops[k].address))
-                unsurvivable.insert(k);
+    {
+        MountedCard done(work_);
+        ASSERT_TRUE(done.Mount());
+        ExpectFreeBlocksErased(done);
+    }
 
     const PcSource followUp = DataSource(dir_, "after.txt", Pattern(variant_->blockSize + 1000, 9));
-    std::vector<std::uint64_t> lost;
+    std::size_t recovered = 0;
     for (std::uint64_t k = 0; k <= ops.size() && !HasFailure(); ++k) {
         SCOPED_TRACE("power cut at write/erase " + std::to_string(k) + " of " + std::to_string(ops.size()));
         RunWithCut(k);
         MountedCard card(work_);
-        if (!card.Mount()) {
-            lost.push_back(k);
-            EXPECT_TRUE(unsurvivable.count(k)) << "the card no longer mounts";
-            continue;
-        }
+        ASSERT_TRUE(card.Mount()) << "the card no longer mounts";
+        recovered += card.Store().RecoveredAtLastMount() ? 1 : 0;
         scenario_->Check(card, nullptr);
         ScriptedFrontEnd fe;
         Upload(card, {followUp}, 0, fe);
         EXPECT_TRUE(fe.messages.empty()) << "upload after the cut: " << fe.messages.front();
         MountedCard again(work_);
         ASSERT_TRUE(again.Mount()) << "after the upload that followed the cut";
+        EXPECT_FALSE(again.Store().RecoveredAtLastMount());
         scenario_->Check(again, &followUp);
+        ExpectFreeBlocksErased(again, &ops);
     }
+    // Exactly the cuts between an in-place erase and its write need the copy.
+    EXPECT_EQ(recovered, InPlaceRewrites(ops));
 
     RecordProperty("writes_and_erases", static_cast<int>(ops.size()));
-    RecordProperty("unrecoverable_cuts", static_cast<int>(lost.size()));
-    std::printf("[ power cut ] %s %s: %zu writes/erases, %zu cut points unrecoverable\n",
+    RecordProperty("recovered_cuts", static_cast<int>(recovered));
+    std::printf("[ power cut ] %s %s: %zu writes/erases, %zu cut points recovered from the copy\n",
                 VariantCodeText(variant_->code).c_str(), std::get<1>(GetParam()) == Job::Upload ? "upload" : "delete",
-                ops.size(), lost.size());
+                ops.size(), recovered);
 }
 
 // Every message the card lists that reads back, by folder and slot, and the
@@ -376,13 +409,18 @@ TEST_P(PowerCut, CheckNamesWhatEveryCutLeftAndRepairKeepsEveryIntactMessage) {
 
         CMessageStore store;
         CCardDevice device;
-        const CheckReport report = CheckImage(work_, store, device);
+        CheckReport report = CheckImage(work_, store, device);
         if (!report.mounted) {
-            // Only a system area lost between its erase and its write.
-            EXPECT_EQ(report.findings.size(), 1u) << Findings(report);
-            EXPECT_EQ(report.Repairable(), 0u);
+            // Only a system area lost between its erase and its write, which
+            // its recovery copy brings back.
+            ASSERT_EQ(report.findings.size(), 2u) << Findings(report);
+            EXPECT_EQ(report.findings[1].kind, FindingKind::RecoveryCopy);
+            EXPECT_EQ(report.findings[1].repair, RepairAction::RestoreCopy);
+            const RepairOutcome restored = RepairCard(store, device, report);
+            ASSERT_TRUE(restored.failures.empty()) << restored.failures.front();
             ++lost;
-            continue;
+            report = CheckImage(work_, store, device);
+            ASSERT_TRUE(report.mounted) << Findings(report);
         }
         MountedCard cut(work_);
         ASSERT_TRUE(cut.Mount());
@@ -390,7 +428,14 @@ TEST_P(PowerCut, CheckNamesWhatEveryCutLeftAndRepairKeepsEveryIntactMessage) {
         named += report.Clean() ? 0 : 1;
         std::set<std::uint32_t> blocksNamed;
         for (const Finding& f : report.findings) blocksNamed.insert(f.blocks.begin(), f.blocks.end());
+        Bytes content(s);
+        const auto erasedNow = [&](std::uint32_t block) {
+            return cut.Device().ReadBlock(block * s, content) &&
+                   std::all_of(content.begin(), content.end(), [](std::uint8_t x) { return x == 0xFF; });
+        };
         for (const auto& [block, written] : lastWasWrite) {
+            // A recovery copy that mount put back and erased leaves nothing to name.
+            if (written && !listed.claimed.count(block) && erasedNow(block)) continue;
             if (written != (listed.claimed.count(block) > 0)) {
                 EXPECT_TRUE(blocksNamed.count(block)) << "block " << block << (written ? " written" : " erased")
                                                 << " by the job is not named" << Findings(report);
@@ -416,7 +461,7 @@ TEST_P(PowerCut, CheckNamesWhatEveryCutLeftAndRepairKeepsEveryIntactMessage) {
         scenario_->Check(repaired, nullptr);
         EXPECT_TRUE(DataOf(ListCard(repaired), {}) == DataOf(listed, removed)) << "the repair changed a message";
     }
-    std::printf("[ card check ] %s %s: %zu cut points, %zu with findings, %zu not mounting, %zu with a half-deleted "
+    std::printf("[ card check ] %s %s: %zu cut points, %zu with findings, %zu restored from the copy, %zu with a half-deleted "
                 "message left after the repair\n",
                 VariantCodeText(variant_->code).c_str(), std::get<1>(GetParam()) == Job::Upload ? "upload" : "delete",
                 ops.size(), named, lost, leftOver);
