@@ -1,0 +1,173 @@
+#include "PlaybackEngine.h"
+
+#include <algorithm>
+
+#include "MxdFile.h"
+#include "MxdPosition.h"
+
+namespace murmex::player {
+
+WaveFormat PlayerPcmFormat() { return WaveFormat::Pcm(kSampleRate, 16, 1); }
+
+PlaybackEngine::PlaybackEngine(PlayerView& view, FrameDecoder decoder) : view_(view), decoder_(decoder) {
+    ring_.SetVolume(LevelForSlider(kInitialVolumeSlider).volume);
+}
+
+void PlaybackEngine::Load(std::vector<std::uint8_t> frameData) {
+    Stop();
+    frames_ = std::move(frameData);
+    totalPcm_ = DurationSamples(frames_) * 2;
+    cursor_ = {};
+    pcmAt_ = 0;
+    loaded_ = true;
+    view_.ShowTime(TimeText(0, TotalSeconds()), 0);
+}
+
+Transport PlaybackEngine::State() const {
+    if (!loaded_) return Transport::Empty;
+    if (ring_.IsOpen()) return Transport::Playing;
+    return paused_ ? Transport::Paused : Transport::Stopped;
+}
+
+bool PlaybackEngine::Report(const std::optional<std::string>& error) {
+    if (error) view_.ShowDeviceError(*error);
+    return !error;
+}
+
+bool PlaybackEngine::FillOne() {
+    if (AtEnd()) return false;
+    MxdCursor after = cursor_;
+    const std::size_t bytes =
+        DecodeMxdFrames(decoder_, frames_, after, chunk_, static_cast<std::uint32_t>(boost_ + 1));
+    const std::uint64_t startMs = pcmAt_ * 1000 / kBytesPerSecond;
+    if (bytes == 0 || !ring_.Queue(std::span(chunk_).first(bytes), startMs)) return false;
+    cursor_ = after;
+    pcmAt_ += bytes;
+    return true;
+}
+
+void PlaybackEngine::Refill() {
+    while (ring_.IsOpen() && ring_.SlotFree() && FillOne()) {
+    }
+}
+
+bool PlaybackEngine::Play() {
+    if (!loaded_ || ring_.Playing()) return false;
+    if (!Report(ring_.Open(PlayerPcmFormat()))) return false;
+    paused_ = false;
+    lastHeard_ = ~std::uint64_t{0};
+    // Nothing left to play: the device stays open and the tick ends it.
+    if (!FillOne()) return true;
+    if (auto error = ring_.Start()) {
+        view_.ShowDeviceError(*error);
+        CloseDevice();
+        return false;
+    }
+    return true;
+}
+
+void PlaybackEngine::CloseDevice() {
+    Report(ring_.Close());
+}
+
+void PlaybackEngine::Pause() {
+    if (!ring_.IsOpen()) return;
+    const std::uint64_t heard = std::min(ring_.PositionBytes(), totalPcm_);
+    CloseDevice();
+    if (ring_.IsOpen()) return;
+    MoveTo(heard);
+    paused_ = true;
+}
+
+void PlaybackEngine::Stop() {
+    if (ring_.IsOpen()) {
+        CloseDevice();
+        if (ring_.IsOpen()) return;
+    }
+    paused_ = false;
+    cursor_ = {};
+    pcmAt_ = 0;
+    if (loaded_) view_.ShowTime(TimeText(0, TotalSeconds()), 0);
+}
+
+void PlaybackEngine::MoveTo(std::uint64_t pcmTarget) {
+    const ResumePoint at = ResumePointFor(frames_, pcmTarget);
+    cursor_ = at.cursor;
+    pcmAt_ = at.pcmBefore;
+}
+
+std::uint64_t PlaybackEngine::PositionSeconds() const {
+    const std::uint64_t bytes = ring_.IsOpen() ? ring_.PositionBytes() : pcmAt_;
+    return std::min(SecondsOfPcm(bytes), TotalSeconds());
+}
+
+std::string PlaybackEngine::TimeDisplay() const { return TimeText(PositionSeconds(), TotalSeconds()); }
+
+void PlaybackEngine::ShowPosition() {
+    const std::uint64_t seconds = PositionSeconds();
+    view_.ShowTime(TimeText(seconds, TotalSeconds()), PositionSliderValue(seconds, TotalSeconds()));
+}
+
+void PlaybackEngine::Tick() {
+    if (auto error = ring_.TakeDeviceError()) {
+        // The device failed under the notification: a clean stop.
+        view_.ShowDeviceError(*error);
+        Stop();
+        view_.TransportChanged();
+        return;
+    }
+    if (!ring_.IsOpen()) return;
+    if (ring_.SlotFree()) view_.RequestBufferFill();
+    if (!view_.Dragging()) ShowPosition();
+    if (ring_.Playing()) return;
+    // The ring ran dry. Before the end of the data (the tick came late) it
+    // is filled and started again; only the end of the data ends playback.
+    Refill();
+    if (ring_.Waiting()) {
+        if (auto error = ring_.Start()) {
+            view_.ShowDeviceError(*error);
+            Stop();
+            view_.TransportChanged();
+        }
+        return;
+    }
+    if (!AtEnd()) return;
+    // Everything is queued and the last buffer came back; the end is when
+    // the device has played all it took, not merely taken it.
+    // A device that stops moving (gone after it took the last buffer) will
+    // never get there: that is the end too.
+    const std::uint64_t heard = ring_.BytesHeard();
+    const bool stalled = heard == lastHeard_;
+    lastHeard_ = heard;
+    if (!ring_.AllHeard() && !stalled) return;
+    Stop();
+    if (repeat_) Play();
+    view_.TransportChanged();
+}
+
+void PlaybackEngine::Seek(int sliderValue) {
+    if (!loaded_) return;
+    const bool wasPlaying = ring_.IsOpen();
+    if (wasPlaying) {
+        CloseDevice();
+        if (ring_.IsOpen()) return;
+        paused_ = true;
+    }
+    MoveTo(PcmAtSlider(sliderValue, totalPcm_));
+    if (!AtEnd() && paused_) Play();
+}
+
+void PlaybackEngine::SetVolumeSlider(int value) {
+    const LevelSetting level = LevelForSlider(value);
+    // A volume the device refuses is shown and otherwise ignored.
+    Report(ring_.SetVolume(level.volume));
+    if (level.boost == boost_) return;
+    boost_ = level.boost;
+    // The new gain applies from where the sound is now.
+    if (ring_.IsOpen()) {
+        Pause();
+        Play();
+    }
+}
+
+}  // namespace murmex::player
