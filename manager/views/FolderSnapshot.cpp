@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <string_view>
@@ -50,26 +51,32 @@ std::optional<std::vector<FileEntry>> ReadFolder(const std::string& path) {
         errno = saved;
         return std::nullopt;
     }
-    std::vector<FileEntry> folders, files;
+    std::vector<FileEntry> entries;
     errno = 0;
     while (const dirent* d = ::readdir(dir.get())) {
         if (!Dots(d->d_name))
-            if (auto e = Describe(fd, d->d_name)) (e->folder ? folders : files).push_back(std::move(*e));
+            if (auto e = Describe(fd, d->d_name)) entries.push_back(std::move(*e));
         errno = 0;
     }
     if (errno != 0) return std::nullopt;
-    folders.reserve(folders.size() + files.size());
-    for (FileEntry& f : files) folders.push_back(std::move(f));
-    return folders;
+    std::stable_partition(entries.begin(), entries.end(), [](const FileEntry& e) { return e.folder; });
+    return entries;
 }
 
 SnapshotDiff DiffSnapshots(const std::vector<FileEntry>& before, const std::vector<FileEntry>& after) {
     SnapshotDiff diff;
+    // A folder reads back in the same order while nothing is added or
+    // removed, so the common start needs no lookup.
+    std::size_t same = 0;
+    for (; same < before.size() && same < after.size() && before[same].name == after[same].name; ++same)
+        if (!before[same].SameState(after[same])) diff.changed.emplace_back(same, same);
+    if (same == before.size() && same == after.size()) return diff;
+
     std::unordered_map<std::string_view, std::size_t> now;
-    now.reserve(after.size());
-    for (std::size_t i = 0; i < after.size(); ++i) now.emplace(after[i].name, i);
+    now.reserve(after.size() - same);
+    for (std::size_t i = same; i < after.size(); ++i) now.emplace(after[i].name, i);
     std::vector<bool> matched(after.size());
-    for (std::size_t i = 0; i < before.size(); ++i) {
+    for (std::size_t i = same; i < before.size(); ++i) {
         const auto it = now.find(before[i].name);
         if (it == now.end()) {
             diff.gone.push_back(i);
@@ -78,7 +85,7 @@ SnapshotDiff DiffSnapshots(const std::vector<FileEntry>& before, const std::vect
         matched[it->second] = true;
         if (!before[i].SameState(after[it->second])) diff.changed.emplace_back(i, it->second);
     }
-    for (std::size_t i = 0; i < after.size(); ++i)
+    for (std::size_t i = same; i < after.size(); ++i)
         if (!matched[i]) diff.added.push_back(i);
     return diff;
 }
