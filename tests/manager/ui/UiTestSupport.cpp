@@ -27,6 +27,7 @@ void ScriptedUser::Answer() {
     if (!modal || !modal->isVisible()) return;
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
         boxes << box->text();
+        if (onBox) onBox(box);
         const bool yes = answers.empty() ? true : answers.front();
         if (!answers.empty()) answers.pop_front();
         QAbstractButton* button = box->button(yes ? QMessageBox::Yes : QMessageBox::No);

@@ -31,6 +31,7 @@ public:
     std::deque<bool> answers;       // true Yes/OK, false No/Cancel
     std::deque<QString> files;      // for file dialogs
     std::function<void(QWidget*)> onDialog;  // called for other dialogs before OK
+    std::function<void(QWidget*)> onBox;     // called for a message box before it is answered
     QStringList boxes;
     int fileDialogs = 0;
 

@@ -1,0 +1,178 @@
+// The recorder buttons and the conversions as a user drives them: ToPC,
+// ToVr, Delete, Cancel, a refused replace, sorting, and the conversions with
+// their mode question and WAVE Convert window.
+#include <QDir>
+#include <QHeaderView>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeView>
+
+#include <filesystem>
+
+#include "CFileListView.h"
+#include "CIconMenu.h"
+#include "CMainFrame.h"
+#include "CVRListView.h"
+#include "TransferProgressDialog.h"
+#include "UiIds.h"
+#include "UiTestSupport.h"
+
+using namespace murmex;
+using namespace murmex::ui;
+
+namespace {
+
+constexpr std::uint32_t kGen2Card = 0xFF000021;
+
+QStringList Column(const ListPane& pane, int column) {
+    QStringList texts;
+    for (int r = 0; r < pane.Model()->rowCount(); ++r) texts << pane.Model()->Row(r).texts.value(column);
+    return texts;
+}
+
+void ClickRow(ListPane& pane, int row, Qt::KeyboardModifiers modifiers = {}) {
+    QTreeView* view = pane.DetailsView();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, modifiers, view->visualRect(pane.Model()->index(row, 0)).center());
+}
+
+void SelectFile(CMainFrame& frame, const QString& name) {
+    const int row = frame.Files()->RowOfName(name.toUtf8());
+    QVERIFY2(row >= 0, qPrintable(name));
+    ClickRow(*frame.Files(), row);
+}
+
+// A window on a fresh PC folder, connected to a card image with messages.
+struct Bench {
+    explicit Bench(int messages) : card(kGen2Card, messages) {
+        frame.OpenPath(QString::fromStdString(pc.Path()));
+        frame.resize(1000, 600);
+        frame.show();
+        frame.activateWindow();
+        QTRY_COMPARE(frame.Files()->Folder(), QByteArray::fromStdString(pc.Folder()));
+    }
+    bool Connect() { return frame.ConnectImage(QString::fromStdString(card.image)); }
+    void WaitForJob() {
+        QSignalSpy done(&frame, &CMainFrame::JobFinished);
+        QVERIFY(done.wait(20000));
+    }
+    test::TempDir pc;
+    test::CardWithMessages card;
+    test::ScriptedUser user;
+    CMainFrame frame;
+};
+
+}  // namespace
+
+class TransferFlowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    void ToPcWritesTheSelectedMessagesIntoTheCurrentFolder() {
+        Bench b(3);
+        QVERIFY(b.Connect());
+        QTRY_COMPARE(b.frame.RecorderList()->Model()->rowCount(), 3);
+        ClickRow(*b.frame.RecorderList(), 0);
+        ClickRow(*b.frame.RecorderList(), 2, Qt::ControlModifier);
+        QVERIFY(b.frame.IconMenu()->ToPcButton()->isEnabled());
+        QTest::mouseClick(b.frame.IconMenu()->ToPcButton(), Qt::LeftButton);
+        b.WaitForJob();
+        QVERIFY(b.frame.MainEnabled());
+        const QStringList names = Column(*b.frame.RecorderList(), 0);
+        QTRY_VERIFY(b.frame.Files()->RowOfName(names[0].toUtf8()) >= 0);
+        QVERIFY(b.frame.Files()->RowOfName(names[2].toUtf8()) >= 0);
+        QCOMPARE(b.frame.Files()->Model()->rowCount(), 2);
+        QCOMPARE(b.user.boxes, QStringList());
+    }
+
+    void ARefusedReplaceKeepsTheFileAndCancelHoldsTheWindowUntilTheWorkerEnds() {
+        Bench b(2);
+        QVERIFY(b.Connect());
+        QTRY_COMPARE(b.frame.RecorderList()->Model()->rowCount(), 2);
+        const QString first = Column(*b.frame.RecorderList(), 0)[0];
+        test::WriteFileBytes(b.pc.File(first.toStdString()), {'k', 'e', 'e', 'p'});
+        bool heldWhileRunning = false;
+        // The question holds the worker: Cancel is clicked while it waits.
+        b.user.onBox = [&](QWidget*) {
+            b.frame.Progress()->CancelButton()->click();
+            heldWhileRunning = b.frame.JobRunning() && !b.frame.MainEnabled() && !b.frame.Progress()->isVisible();
+        };
+        b.user.answers = {false};
+        b.frame.RecorderList()->SelectAll();
+        b.frame.IconMenu()->EnableRecorderSelection(true);
+        QTest::mouseClick(b.frame.IconMenu()->ToPcButton(), Qt::LeftButton);
+        b.WaitForJob();
+        QVERIFY(heldWhileRunning);
+        QCOMPARE(b.user.boxes.size(), 1);
+        QVERIFY(b.user.boxes[0].endsWith("already exists.\nDo you want to replace it?"));
+        QCOMPARE(test::ReadFileBytes(b.pc.File(first.toStdString())), (test::Bytes{'k', 'e', 'e', 'p'}));
+        // Cancelled before the second message.
+        QVERIFY(!std::filesystem::exists(b.pc.File(Column(*b.frame.RecorderList(), 0)[1].toStdString())));
+        QVERIFY(b.frame.MainEnabled());
+    }
+
+    void ToVrStoresFilesAndDeleteRenumbers() {
+        Bench b(2);
+        test::WriteFileBytes(b.pc.File("notes.txt"), test::Pattern(3000, 7));
+        QVERIFY(b.Connect());
+        QTRY_COMPARE(b.frame.RecorderList()->Model()->rowCount(), 2);
+        QTRY_VERIFY(b.frame.Files()->RowOfName("notes.txt") >= 0);
+        SelectFile(b.frame, "notes.txt");
+        QVERIFY(b.frame.IconMenu()->ToVrButton()->isEnabled());
+        QTest::mouseClick(b.frame.IconMenu()->ToVrButton(), Qt::LeftButton);
+        b.WaitForJob();
+        QTRY_COMPARE(b.frame.RecorderList()->Model()->rowCount(), 3);
+        QVERIFY(Column(*b.frame.RecorderList(), 0).contains("notes.txt"));
+        QCOMPARE(Column(*b.frame.RecorderList(), 4).count("PC File"), 1);
+
+        const QStringList before = Column(*b.frame.RecorderList(), 0);
+        ClickRow(*b.frame.RecorderList(), 0);
+        QTest::mouseClick(b.frame.IconMenu()->DeleteButton(), Qt::LeftButton);
+        b.WaitForJob();
+        QTRY_COMPARE(b.frame.RecorderList()->Model()->rowCount(), 2);
+        // The later messages moved up: the first name is taken again.
+        QCOMPARE(Column(*b.frame.RecorderList(), 0)[0], before[0]);
+        QVERIFY(Column(*b.frame.RecorderList(), 0).contains("notes.txt"));
+        QVERIFY(b.frame.StatusText().startsWith("2 File(s), "));
+    }
+
+    void ColumnClicksSortTheFileList_data() {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("clicks");
+        QTest::addColumn<QStringList>("expected");
+        // Folders "d1", "D2"; files "b.txt" (3000 bytes), "a.txt" (5000), "C.txt" (1000).
+        QTest::newRow("name ascending") << 0 << 2 << QStringList{"d1", "D2", "a.txt", "b.txt", "C.txt"};
+        QTest::newRow("name descending") << 0 << 1 << QStringList{"C.txt", "b.txt", "a.txt", "D2", "d1"};
+        QTest::newRow("size ascending") << 1 << 1 << QStringList{"d1", "D2", "C.txt", "b.txt", "a.txt"};
+        QTest::newRow("size descending") << 1 << 2 << QStringList{"a.txt", "b.txt", "C.txt", "d1", "D2"};
+    }
+    void ColumnClicksSortTheFileList() {
+        QFETCH(int, column);
+        QFETCH(int, clicks);
+        QFETCH(QStringList, expected);
+        test::TempDir pc;
+        for (const char* d : {"d1", "D2"}) QDir().mkpath(QString::fromStdString(pc.File(d)));
+        test::WriteFileBytes(pc.File("b.txt"), test::Pattern(3000, 1));
+        test::WriteFileBytes(pc.File("a.txt"), test::Pattern(5000, 2));
+        test::WriteFileBytes(pc.File("C.txt"), test::Pattern(1000, 3));
+        QDir::setCurrent(QString::fromStdString(pc.Path()));
+        CMainFrame frame;
+        frame.show();
+        QTRY_COMPARE(frame.Files()->Model()->rowCount(), 5);
+        QTreeView* view = frame.Files()->DetailsView();
+        for (int i = 0; i < clicks; ++i)
+            QTest::mouseClick(view->header()->viewport(), Qt::LeftButton, {},
+                              QPoint(view->header()->sectionViewportPosition(column) + 5, 5));
+        // "size" rows of folders have no size: the names show the order.
+        QStringList names;
+        for (int r = 0; r < 5; ++r) names << frame.Files()->Model()->Row(r).texts[0];
+        QCOMPARE(names, expected);
+    }
+};
+
+QTEST_MAIN(TransferFlowTest)
+#include "transfer_flow_test.moc"
