@@ -16,6 +16,29 @@ std::string Joined(const std::string& folder, const std::string& name) {
     return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
+enum class Attempt { Done, Taken, Failed };
+
+// Tries the name and its numbered forms in turn until `attempt` takes one;
+// nothing (errno set) when the name is refused or an attempt fails.
+template <class Try>
+std::optional<std::string> FirstFree(std::string_view name, std::string (*numbered)(std::string_view, int),
+                                     Try attempt) {
+    if (!IsAcceptableName(name)) {
+        errno = EINVAL;
+        return std::nullopt;
+    }
+    for (int n = 1; n <= kLastNumber; ++n) {
+        std::string candidate = numbered(name, n);
+        switch (attempt(candidate)) {
+            case Attempt::Done: return candidate;
+            case Attempt::Failed: return std::nullopt;
+            case Attempt::Taken: break;
+        }
+    }
+    errno = EEXIST;
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::string NumberedName(std::string_view name, int n) {
@@ -36,34 +59,18 @@ bool IsAcceptableName(std::string_view name) {
 }
 
 std::optional<std::string> CreateUniqueFolder(const std::string& parent, std::string_view name) {
-    if (!IsAcceptableName(name)) {
-        errno = EINVAL;
-        return std::nullopt;
-    }
-    for (int n = 1; n <= kLastNumber; ++n) {
-        std::string candidate = NumberedName(name, n);
-        if (::mkdir(Joined(parent, candidate).c_str(), 0777) == 0) return candidate;
-        if (errno != EEXIST) return std::nullopt;
-    }
-    errno = EEXIST;
-    return std::nullopt;
+    return FirstFree(name, NumberedName, [&](const std::string& candidate) {
+        if (::mkdir(Joined(parent, candidate).c_str(), 0777) == 0) return Attempt::Done;
+        return errno == EEXIST ? Attempt::Taken : Attempt::Failed;
+    });
 }
 
 std::optional<std::string> FreeFileName(const std::string& folder, std::string_view name) {
-    if (!IsAcceptableName(name)) {
-        errno = EINVAL;
-        return std::nullopt;
-    }
-    for (int n = 1; n <= kLastNumber; ++n) {
-        std::string candidate = NumberedFileName(name, n);
+    return FirstFree(name, NumberedFileName, [&](const std::string& candidate) {
         struct stat st {};
-        if (::lstat(Joined(folder, candidate).c_str(), &st) != 0) {
-            if (errno == ENOENT) return candidate;
-            return std::nullopt;
-        }
-    }
-    errno = EEXIST;
-    return std::nullopt;
+        if (::lstat(Joined(folder, candidate).c_str(), &st) == 0) return Attempt::Taken;
+        return errno == ENOENT ? Attempt::Done : Attempt::Failed;
+    });
 }
 
 }  // namespace murmex::views
