@@ -22,8 +22,9 @@ trap 'rm -rf "$work"' EXIT
 # A format record and a few coded blocks for the audio compression manager.
 # A few hundred frames of an MXD frame stream for the speech codec.
 # A bridge's answers to a connect and a few block operations for kvcard; a
-# few dozen requests for the bridge emulator; a descriptor or option string.
-declare -A max_len=([card_image_fuzz]=163841 [card_check_fuzz]=163841 [native_header_fuzz]=4096 [acm_stream_fuzz]=16384 [wave_header_fuzz]=4096 [codec_decode_fuzz]=4096 [mxd_decode_fuzz]=4096
+# few dozen requests for the bridge emulator; a descriptor or option string;
+# a stored name.
+declare -A max_len=([card_image_fuzz]=163841 [card_check_fuzz]=163841 [native_header_fuzz]=4096 [stored_name_fuzz]=1024 [acm_stream_fuzz]=16384 [wave_header_fuzz]=4096 [codec_decode_fuzz]=4096 [mxd_decode_fuzz]=4096
                     [kvcard_bridge_fuzz]=65536 [bridge_emulator_fuzz]=8192 [usb_formats_fuzz]=1024)
 # A clipboard's worth of file URIs; a card image start for the recorder rows.
 max_len+=([clipboard_files_fuzz]=65536 [recorder_rows_fuzz]=163841)
@@ -35,7 +36,7 @@ max_len+=([truespeech_decode_fuzz]=2048)
 # Eight player operations and a few hundred MXD frames.
 max_len+=([player_engine_fuzz]=4096)
 status=0
-for target in card_image_fuzz card_check_fuzz native_header_fuzz acm_stream_fuzz wave_header_fuzz codec_decode_fuzz \
+for target in card_image_fuzz card_check_fuzz native_header_fuzz stored_name_fuzz acm_stream_fuzz wave_header_fuzz codec_decode_fuzz \
               mxd_decode_fuzz kvcard_bridge_fuzz bridge_emulator_fuzz usb_formats_fuzz audio_config_fuzz truespeech_decode_fuzz \
               clipboard_files_fuzz recorder_rows_fuzz player_engine_fuzz; do
     if [[ ! -x "$bin/$target" ]]; then
