@@ -1,0 +1,296 @@
+#include "PlayerWindow.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include <cstdio>
+
+#include "FrameStatistics.h"
+#include "MxdFileLoad.h"
+#include "PlayerVersion.h"
+
+namespace murmex::player {
+
+namespace {
+
+const QString kCaption = QStringLiteral("MXDPlayer");
+const QString kDeviceCaption = QStringLiteral("MMSYSTEM32");
+// Play pressed with all four modifiers held shows the frame statistics.
+constexpr Qt::KeyboardModifiers kStatisticsChord =
+    Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier;
+
+QIcon ThemeIcon(const char* name, QStyle::StandardPixmap fallback) {
+    return QIcon::fromTheme(QString::fromLatin1(name), QApplication::style()->standardIcon(fallback));
+}
+
+QPushButton* TransportButton(const QString& text, const QIcon& icon, const char* name) {
+    auto* button = new QPushButton(icon, text);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setAccessibleName(text);
+    return button;
+}
+
+QSlider* Slider(int maximum, const char* name, const QString& accessibleName) {
+    auto* slider = new QSlider(Qt::Horizontal);
+    slider->setRange(0, maximum);
+    slider->setObjectName(QString::fromLatin1(name));
+    slider->setAccessibleName(accessibleName);
+    return slider;
+}
+
+}  // namespace
+
+PlayerWindow::PlayerWindow(bool quiet, QWidget* parent)
+    : QMainWindow(parent), quiet_(quiet), engine_(std::make_unique<PlaybackEngine>(*this, codec_.Decoder())) {
+    setWindowTitle(kCaption);
+    setWindowIcon(ThemeIcon("audio-x-generic", QStyle::SP_MediaVolume));
+    BuildControls();
+    BuildMenus();
+    UpdateButtons();
+    connect(&tick_, &QTimer::timeout, this, [this] { engine_->Tick(); });
+    tick_.start(100);
+}
+
+PlayerWindow::~PlayerWindow() {
+    tick_.stop();
+    engine_->Stop();
+}
+
+void PlayerWindow::BuildControls() {
+    auto* central = new QWidget;
+    auto* column = new QVBoxLayout(central);
+    position_ = Slider(kPositionRange, "position", tr("Position"));
+    position_->setPageStep(kPositionRange / 20);
+    column->addWidget(position_);
+
+    auto* row = new QHBoxLayout;
+    play_ = TransportButton(tr("Play"), ThemeIcon("media-playback-start", QStyle::SP_MediaPlay), "play");
+    pause_ = TransportButton(tr("Pause"), ThemeIcon("media-playback-pause", QStyle::SP_MediaPause), "pause");
+    stop_ = TransportButton(tr("Stop"), ThemeIcon("media-playback-stop", QStyle::SP_MediaStop), "stop");
+    row->addWidget(play_);
+    row->addWidget(pause_);
+    row->addWidget(stop_);
+    time_ = new QLineEdit(QString::fromStdString(TimeText(0, 0)));
+    time_->setObjectName("time");
+    time_->setAccessibleName(tr("Time"));
+    time_->setReadOnly(true);
+    time_->setFrame(false);
+    time_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    time_->setFocusPolicy(Qt::TabFocus);
+    row->addWidget(time_, 1);
+    column->addLayout(row);
+
+    auto* levels = new QHBoxLayout;
+    auto* speaker = new QLabel;
+    speaker->setObjectName("volumeIcon");
+    speaker->setAccessibleName(tr("Volume"));
+    speaker->setPixmap(ThemeIcon("audio-volume-high", QStyle::SP_MediaVolume).pixmap(16, 16));
+    volume_ = Slider(kVolumeRange, "volume", tr("Volume"));
+    volume_->setValue(kInitialVolumeSlider);
+    volume_->setPageStep(256);
+    levels->addWidget(speaker);
+    levels->addWidget(volume_, 1);
+    column->addLayout(levels);
+    setCentralWidget(central);
+
+    connect(play_, &QPushButton::clicked, this, &PlayerWindow::PlayCommand);
+    connect(pause_, &QPushButton::clicked, this, &PlayerWindow::PauseCommand);
+    connect(stop_, &QPushButton::clicked, this, &PlayerWindow::StopCommand);
+    play_->installEventFilter(this);
+    connect(position_, &QSlider::valueChanged, this, &PlayerWindow::PositionChanged);
+    connect(position_, &QSlider::sliderReleased, this, &PlayerWindow::PositionReleased);
+    connect(volume_, &QSlider::valueChanged, this, [this](int value) {
+        engine_->SetVolumeSlider(value);
+        UpdateButtons();
+    });
+}
+
+void PlayerWindow::BuildMenus() {
+    QMenu* file = menuBar()->addMenu(tr("&File"));
+    file->addAction(tr("&Open..."), this, &PlayerWindow::OpenCommand)->setObjectName("open");
+    file->addAction(tr("E&xit"), this, &PlayerWindow::ExitCommand)->setObjectName("exit");
+    QMenu* option = menuBar()->addMenu(tr("&Option"));
+    repeat_ = option->addAction(tr("&Repeat"), this, &PlayerWindow::RepeatCommand);
+    repeat_->setObjectName("repeat");
+    repeat_->setCheckable(true);
+    QMenu* help = menuBar()->addMenu(tr("&Help"));
+    help->addAction(tr("&About MXDPlayer..."), this, &PlayerWindow::AboutCommand)->setObjectName("about");
+}
+
+void PlayerWindow::UpdateButtons() {
+    const Transport state = engine_->State();
+    play_->setEnabled(state == Transport::Stopped || state == Transport::Paused);
+    pause_->setEnabled(state == Transport::Playing);
+    stop_->setEnabled(state == Transport::Playing || state == Transport::Paused);
+}
+
+void PlayerWindow::ShowBox(QWidget* owner, const QString& caption, const QString& text, BoxTiming timing) {
+    std::fprintf(stderr, "%s: %s\n", caption.toLocal8Bit().constData(), text.toLocal8Bit().constData());
+    std::fflush(stderr);
+    if (quiet_) return;
+    auto show = [owner, caption, text] {
+        QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, owner);
+        box.exec();
+    };
+    if (timing == BoxTiming::Now) show();
+    else QMetaObject::invokeMethod(this, show, Qt::QueuedConnection);
+}
+
+bool PlayerWindow::OpenPath(const QString& path) {
+    const LoadedMxd loaded = LoadMxdFile(path.toStdString());
+    if (loaded.outcome == LoadedMxd::Outcome::NotFound) {
+        ShowBox(this, kCaption, tr("File can not found : %1").arg(path));
+        return false;
+    }
+    if (!codec_.Loaded()) {
+        ShowBox(this, kCaption, tr("trc.dll not found."));
+        return false;
+    }
+    // Not an MXD file: refused without a word, as the recorder's own files
+    // are the only ones this opens.
+    if (loaded.outcome != LoadedMxd::Outcome::Loaded) return false;
+    engine_->Load(loaded.frameData);
+    setWindowTitle(path + " - " + kCaption);
+    UpdateButtons();
+    return true;
+}
+
+void PlayerWindow::OpenCommand() {
+    if (stop_->isEnabled()) StopCommand();
+    const QString path = QFileDialog::getOpenFileName(this, QString(), QString(),
+                                                      tr("Murmex Sound file(*.mxd);;All Files(*.*)"), nullptr,
+                                                      QFileDialog::DontUseNativeDialog);
+    if (!path.isEmpty()) OpenPath(path);
+}
+
+void PlayerWindow::ExitCommand() {
+    if (stop_->isEnabled()) StopCommand();
+    close();
+}
+
+void PlayerWindow::SetVolumeSlider(int value) { volume_->setValue(value); }
+
+void PlayerWindow::SetRepeatChecked(bool on) {
+    repeat_->setChecked(on);
+    RepeatCommand();
+}
+
+void PlayerWindow::RepeatCommand() { engine_->SetRepeat(repeat_->isChecked()); }
+
+void PlayerWindow::AboutCommand() {
+    if (pause_->isEnabled()) PauseCommand();
+    QMessageBox::about(this, tr("About MXDPlayer"),
+                       tr("%1 version %2").arg(kCaption, QString::fromLatin1(kPlayerVersionText)));
+    if (play_->isEnabled() && stop_->isEnabled()) PlayCommand();
+}
+
+bool PlayerWindow::eventFilter(QObject* watched, QEvent* event) {
+    // The modifiers of the press or key that clicks Play decide between
+    // playing and the frame statistics.
+    if (watched == play_) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+            playModifiers_ = static_cast<QInputEvent*>(event)->modifiers();
+            break;
+        default:
+            break;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool PlayerWindow::ChordHeld() const {
+    return (playModifiers_ & kStatisticsChord) == kStatisticsChord ||
+           (QGuiApplication::queryKeyboardModifiers() & kStatisticsChord) == kStatisticsChord;
+}
+
+void PlayerWindow::ShowFrameStatistics() {
+    ShowBox(this, kCaption, QString::fromStdString(FrameStatisticsText(engine_->FrameData())));
+}
+
+void PlayerWindow::PlayCommand() {
+    const bool chord = ChordHeld();
+    playModifiers_ = {};
+    if (chord) {
+        ShowFrameStatistics();
+        return;
+    }
+    engine_->Play();
+    UpdateButtons();
+}
+
+void PlayerWindow::PauseCommand() {
+    engine_->Pause();
+    UpdateButtons();
+}
+
+void PlayerWindow::StopCommand() {
+    engine_->Stop();
+    UpdateButtons();
+}
+
+void PlayerWindow::BufferFillCommand() { engine_->Refill(); }
+
+void PlayerWindow::RequestBufferFill() {
+    QMetaObject::invokeMethod(this, &PlayerWindow::BufferFillCommand, Qt::QueuedConnection);
+}
+
+void PlayerWindow::ShowTime(const std::string& text, int positionSliderValue) {
+    time_->setText(QString::fromStdString(text));
+    programMove_ = true;
+    position_->setValue(positionSliderValue);
+    programMove_ = false;
+}
+
+bool PlayerWindow::Dragging() const { return position_->isSliderDown(); }
+
+void PlayerWindow::PositionChanged(int value) {
+    if (programMove_) return;
+    if (!position_->isSliderDown()) {
+        // A key, a click beside the thumb or an assistive tool: seek at once.
+        engine_->Seek(value);
+        UpdateButtons();
+        return;
+    }
+    // Dragging: the sound waits while the thumb shows where it would go.
+    if (engine_->State() == Transport::Playing) PauseCommand();
+    time_->setText(QString::fromStdString(
+        TimeText(SecondsAtSlider(value, engine_->TotalSeconds()), engine_->TotalSeconds())));
+}
+
+void PlayerWindow::PositionReleased() {
+    engine_->Seek(position_->value());
+    UpdateButtons();
+}
+
+void PlayerWindow::ShowDeviceError(const std::string& text) {
+    // No owner: the box stands for the sound device, not for this window.
+    // It waits for the engine's call to return, so the tick's timer cannot
+    // run the engine again inside a half-done call while the box is up.
+    ShowBox(nullptr, kDeviceCaption, QString::fromStdString(text), BoxTiming::AfterThisCall);
+    UpdateButtons();
+    emit DeviceFailed();
+}
+
+void PlayerWindow::TransportChanged() {
+    UpdateButtons();
+    if (engine_->State() == Transport::Stopped) emit PlaybackEnded();
+}
+
+}  // namespace murmex::player

@@ -1,0 +1,91 @@
+// The player's window: the position slider, Play, Pause and Stop, the time
+// display and the volume slider over one PlaybackEngine, with the File,
+// Option and Help menus. The buttons follow the engine's state.
+#pragma once
+
+#include <QMainWindow>
+#include <QTimer>
+
+#include <memory>
+#include <string>
+
+#include "CodecLibrary.h"
+#include "PlaybackEngine.h"
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSlider;
+
+namespace murmex::player {
+
+class PlayerWindow : public QMainWindow, public PlayerView {
+    Q_OBJECT
+public:
+    // quiet: boxes go to stderr only (an unattended run).
+    explicit PlayerWindow(bool quiet = false, QWidget* parent = nullptr);
+    ~PlayerWindow() override;
+
+    // Opens an MXD file; false when it was not opened (a box said why,
+    // except for a file that is no MXD file, which is refused silently).
+    bool OpenPath(const QString& path);
+    PlaybackEngine& Engine() { return *engine_; }
+    // Every box's text also goes to stderr; in a quiet window only there.
+    enum class BoxTiming { Now, AfterThisCall };
+    void ShowBox(QWidget* owner, const QString& caption, const QString& text, BoxTiming timing = BoxTiming::Now);
+
+    void SetVolumeSlider(int value);
+    void SetRepeatChecked(bool on);
+
+    // The commands, as the menus and buttons run them.
+    void OpenCommand();
+    void ExitCommand();
+    void RepeatCommand();
+    void AboutCommand();
+    void PlayCommand();
+    void PauseCommand();
+    void StopCommand();
+    void BufferFillCommand();
+
+    // PlayerView
+    void RequestBufferFill() override;
+    void ShowTime(const std::string& text, int positionSliderValue) override;
+    bool Dragging() const override;
+    void ShowDeviceError(const std::string& text) override;
+    void TransportChanged() override;
+
+signals:
+    // Playback ended at the end of the file (not by Stop or Pause).
+    void PlaybackEnded();
+    void DeviceFailed();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildControls();
+    void BuildMenus();
+    void UpdateButtons();
+    void PositionChanged(int value);
+    void PositionReleased();
+    bool ChordHeld() const;
+    void ShowFrameStatistics();
+
+    bool quiet_;
+    CodecLibrary codec_;
+    std::unique_ptr<PlaybackEngine> engine_;
+    QTimer tick_;
+    QSlider* position_ = nullptr;
+    QPushButton* play_ = nullptr;
+    QPushButton* pause_ = nullptr;
+    QPushButton* stop_ = nullptr;
+    QLineEdit* time_ = nullptr;
+    QSlider* volume_ = nullptr;
+    QAction* repeat_ = nullptr;
+    bool programMove_ = false;          // the slider is moved by the display, not the user
+    Qt::KeyboardModifiers playModifiers_;  // held while Play was pressed
+    bool wasPlaying_ = false;
+};
+
+}  // namespace murmex::player
