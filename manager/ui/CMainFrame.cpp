@@ -8,6 +8,7 @@
 #include <QToolBar>
 #include <QFileInfo>
 #include <QLabel>
+#include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QThread>
@@ -57,9 +58,13 @@ CMainFrame::CMainFrame(QWidget* parent)
     status_->setAccessibleName(tr("Status"));
     statusBar()->addWidget(status_, 1);
     SetStatus(Q(Text(text::kReady)));
+    iconMenu_->ShowTts(tts_->Available(), true);
     refreshTimer_ = startTimer(kTimerIntervalMs);
     deviceTimer_ = startTimer(kTimerIntervalMs);
     resize(960, 560);
+    QSettings settings;
+    restoreGeometry(settings.value("Geometry").toByteArray());
+    SetViewMode(static_cast<ViewMode>(std::clamp(settings.value("ViewMode", 3).toInt(), 0, 3)));
     UpdateCommands();
 }
 
@@ -113,6 +118,7 @@ void CMainFrame::showEvent(QShowEvent* event) {
     // recorder list and the two PC panes a third of the rest each.
     const int rest = std::max(0, splitter_->width() - 64) / 3;
     splitter_->setSizes({rest, rest, 64, rest});
+    splitter_->restoreState(QSettings().value("Splitter").toByteArray());
     shown_ = true;
     Post(kNotifyShowTreeFolderAtStart);
     UpdateCaption();
@@ -124,6 +130,10 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    QSettings settings;
+    settings.setValue("Geometry", saveGeometry());
+    settings.setValue("Splitter", splitter_->saveState());
+    settings.setValue("ViewMode", static_cast<int>(files_->Mode()));
     QMainWindow::closeEvent(event);
 }
 

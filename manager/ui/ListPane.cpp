@@ -47,6 +47,7 @@ ListPane::ListPane(std::span<const views::ColumnSpec> columns, const QString& ac
     details_->header()->setSortIndicatorShown(false);
     details_->header()->setStretchLastSection(false);
     connect(details_->header(), &QHeaderView::sectionClicked, this, &ListPane::ColumnClicked);
+    connect(details_->header(), &QHeaderView::sectionResized, this, [this] { userWidths_ = userWidths_ || !settingWidths_; });
     addWidget(icons_);
     addWidget(details_);
     SetViewMode(ViewMode::Details);
@@ -137,11 +138,12 @@ void ListPane::resizeEvent(QResizeEvent* event) {
 }
 
 void ListPane::ApplyColumnWidths() {
-    // Set once from the first real width; afterwards the user's widths hold.
+    // The widths follow the pane until the user sets one.
     const int width = details_->viewport()->width();
-    if (widthsApplied_ || width <= 1) return;
-    widthsApplied_ = true;
+    if (userWidths_ || width <= 1) return;
+    settingWidths_ = true;
     for (std::size_t c = 0; c < columns_.size(); ++c) details_->setColumnWidth(static_cast<int>(c), columns_[c].Width(width));
+    settingWidths_ = false;
 }
 
 void ListPane::SortBy(int column, bool ascending) {

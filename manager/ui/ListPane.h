@@ -66,7 +66,8 @@ private:
     QTreeView* details_;
     ViewMode mode_ = ViewMode::Details;
     std::vector<views::ColumnSpec> columns_;
-    bool widthsApplied_ = false;
+    bool userWidths_ = false;
+    bool settingWidths_ = false;
 };
 
 }  // namespace murmex::ui
