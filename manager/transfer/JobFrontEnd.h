@@ -27,7 +27,9 @@ public:
 class NativeFileConverter {
 public:
     virtual ~NativeFileConverter() = default;
-    virtual bool Convert(const std::string& sourcePath, const std::string& targetPath) = 0;
+    // The path of the converted copy, which the caller removes when done
+    // with it; empty when the file could not be converted (nothing is left).
+    virtual std::string Convert(const std::string& sourcePath) = 0;
 };
 
 struct JobOutcome {

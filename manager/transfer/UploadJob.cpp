@@ -15,7 +15,6 @@ using namespace transfer_text;
 namespace {
 
 constexpr std::uint32_t kPieceBytes = 32768;
-constexpr const char* kConversionSuffix = "mxptmpwav.tmp";
 
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
@@ -95,8 +94,8 @@ bool UploadJob::OpenSource(const std::string& path, Source& s) {
     if (extension == "wav" && converter_) {
         // A WAV of another format is converted to the card's speech format first.
         s.file.reset();
-        s.temporaryPath = path + kConversionSuffix;
-        if (converter_->Convert(path, s.temporaryPath)) {
+        s.temporaryPath = converter_->Convert(path);
+        if (!s.temporaryPath.empty()) {
             s.file.reset(std::fopen(s.temporaryPath.c_str(), "rb"));
             if (s.file) {
                 if (auto header = store.ReadFileHeader(s.file.get())) {
@@ -111,7 +110,7 @@ bool UploadJob::OpenSource(const std::string& path, Source& s) {
             }
         }
         s.file.reset();
-        std::remove(s.temporaryPath.c_str());
+        if (!s.temporaryPath.empty()) std::remove(s.temporaryPath.c_str());
         s.temporaryPath.clear();
     }
     run_.Error(Format(kTypeMismatch, path.c_str()));
@@ -153,6 +152,8 @@ UploadJob::Step UploadJob::UploadOne(const std::string& path) {
         countAsDone();
         return Step::Next;
     }
+    // A cancel while the file was converted: no message is made for it.
+    if (run_.Cancelled()) return Step::Stop;
     const auto folder = ChooseFolder();
     if (!folder) {
         run_.Error(Text(kOutOfMessage));

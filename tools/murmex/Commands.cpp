@@ -19,6 +19,8 @@
 #include "DownloadJob.h"
 #include "Listing.h"
 #include "PcFile.h"
+#include "SpeechWavConverter.h"
+#include "TerminalConvertView.h"
 #include "UploadJob.h"
 #include "Interrupts.h"
 #include "VariantTable.h"
@@ -178,7 +180,11 @@ int RunPut(const Options& o) {
         }
         folderSelection = *folder + 1;
     }
-    UploadJob job(card.Recorder(), card.session->Device(), card.frontEnd, o.operands, folderSelection);
+    // On the cards that keep their voice as speech-format WAV, any other WAV
+    // is converted first, its progress on the terminal.
+    TerminalConvertFrontEnd conversion(card.frontEnd);
+    SpeechWavConverter converter(card.Recorder().Store(), conversion);
+    UploadJob job(card.Recorder(), card.session->Device(), card.frontEnd, o.operands, folderSelection, &converter);
     job.SetNameCodec(*names);
     return RunJob(card.Recorder(), job);
 }

@@ -446,10 +446,12 @@ INSTANTIATE_TEST_SUITE_P(Variants, PictureCard, ::testing::Values(0xFF000006u, 0
 class CannedConverter : public NativeFileConverter {
 public:
     CannedConverter(bool succeeds, Bytes data) : succeeds_(succeeds), data_(std::move(data)) {}
-    bool Convert(const std::string& sourcePath, const std::string& targetPath) override {
+    std::string Convert(const std::string& sourcePath) override {
+        const std::string targetPath = sourcePath + "mxptmpwav.tmp";
         calls.push_back({sourcePath, targetPath});
-        if (succeeds_) WriteFileBytes(targetPath, SpeechWavFile(data_));
-        return succeeds_;
+        if (!succeeds_) return {};
+        WriteFileBytes(targetPath, SpeechWavFile(data_));
+        return targetPath;
     }
     std::vector<std::pair<std::string, std::string>> calls;
 
