@@ -216,8 +216,7 @@ bool PlayerWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool PlayerWindow::ChordHeld() const {
-    return (playModifiers_ & kStatisticsChord) == kStatisticsChord ||
-           (QGuiApplication::queryKeyboardModifiers() & kStatisticsChord) == kStatisticsChord;
+    return (playModifiers_ & kStatisticsChord) == kStatisticsChord;
 }
 
 void PlayerWindow::ShowFrameStatistics() {

@@ -1,0 +1,376 @@
+// The player's window on the offscreen platform with the virtual sound
+// device: the command line, the commands and the buttons they leave, Repeat's
+// check, About's pause and resume, dragging the position, the frame
+// statistics chord, device errors, the accessibility tree, and the program
+// itself playing a file unattended into a capture.
+#include <QAccessible>
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdlib>
+#include <functional>
+
+#include "PlayerCommandLine.h"
+#include "PlayerWindow.h"
+
+using namespace murmex::player;
+
+namespace {
+
+const QString kBin = QStringLiteral(MURMEX_BIN_DIR);
+
+// Answers every modal box or file dialog as it opens: boxes with OK after
+// `onBox` has looked at the window state, file dialogs with Cancel.
+class BoxAnswerer : public QObject {
+public:
+    BoxAnswerer() {
+        connect(&timer_, &QTimer::timeout, this, &BoxAnswerer::Answer);
+        timer_.start(10);
+    }
+    QStringList captions;
+    QStringList texts;
+    int fileDialogs = 0;
+    std::function<void()> onBox;
+
+private:
+    void Answer() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible()) return;
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            captions << box->windowTitle();
+            texts << box->text();
+            if (onBox) onBox();
+            box->accept();
+        } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+            ++fileDialogs;
+            dialog->reject();
+        }
+    }
+    QTimer timer_;
+};
+
+struct Buttons {
+    bool play, pause, stop;
+    bool operator==(const Buttons&) const = default;
+};
+
+}  // namespace
+
+class PlayerWindowTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+    QString speech_;  // an MXD file of the speech fixture
+
+    Buttons ButtonsOf(PlayerWindow& w) {
+        return {w.findChild<QPushButton*>("play")->isEnabled(), w.findChild<QPushButton*>("pause")->isEnabled(),
+                w.findChild<QPushButton*>("stop")->isEnabled()};
+    }
+    static void Trigger(PlayerWindow& w, const char* action) { w.findChild<QAction*>(action)->trigger(); }
+    QString TimeText(PlayerWindow& w) { return w.findChild<QLineEdit*>("time")->text(); }
+
+    QString WriteFile(const QString& name, const QByteArray& bytes) {
+        QFile f(dir_.filePath(name));
+        if (!f.open(QIODevice::WriteOnly)) qFatal("cannot write a fixture");
+        f.write(bytes);
+        return f.fileName();
+    }
+
+    static QByteArray WavData(const QString& path) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        const QByteArray all = f.readAll();
+        const int at = all.indexOf("data");
+        return at < 0 ? QByteArray() : all.mid(at + 8);
+    }
+
+    static int RunPlayer(const QStringList& arguments, const QString& audio, QString* errors = nullptr) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("MURMEX_AUDIO", audio);
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        p.setProcessEnvironment(env);
+        p.start(kBin + "/MXDPlayer", arguments);
+        if (!p.waitForFinished(60000)) return -1;
+        if (errors) *errors = QString::fromLocal8Bit(p.readAllStandardError());
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(dir_.isValid());
+        speech_ = dir_.filePath("speech sample.mxd");
+        QProcess convert;
+        convert.start(kBin + "/murmex", {"convert", MURMEX_FIXTURE_DIR "/speech-7221.wav", speech_});
+        QVERIFY2(convert.waitForFinished(60000), qPrintable(convert.errorString()));
+        QCOMPARE(convert.exitCode(), 0);
+        qputenv("MURMEX_AUDIO", "virtual:fast");
+    }
+
+    void commandLine_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("action");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("volume");  // -1: not given
+        QTest::addColumn<bool>("play");
+        using A = PlayerCommandLine::Action;
+        QTest::newRow("empty") << QStringList{} << int(A::Run) << "" << -1 << false;
+        QTest::newRow("words joined, quotes kept")
+            << QStringList{"\"My", "  ", "voice.mxd\""} << int(A::Run) << "\"My    voice.mxd\"" << -1 << false;
+        QTest::newRow("options then path") << QStringList{"--play", "--volume", "0", "a.mxd"} << int(A::Run) << "a.mxd"
+                                           << 0 << true;
+        QTest::newRow("options after the path are path") << QStringList{"a", "--play"} << int(A::Run) << "a --play"
+                                                          << -1 << false;
+        QTest::newRow("double dash") << QStringList{"--", "--play"} << int(A::Run) << "--play" << -1 << false;
+        QTest::newRow("volume top") << QStringList{"--volume", "32767"} << int(A::Run) << "" << 32767 << false;
+        QTest::newRow("volume too big") << QStringList{"--volume", "32768"} << int(A::UsageError) << "" << -1 << false;
+        QTest::newRow("volume negative") << QStringList{"--volume", "-1"} << int(A::UsageError) << "" << -1 << false;
+        QTest::newRow("volume not a number") << QStringList{"--volume", "12x"} << int(A::UsageError) << "" << -1 << false;
+        QTest::newRow("volume missing") << QStringList{"--volume"} << int(A::UsageError) << "" << -1 << false;
+        QTest::newRow("unknown option") << QStringList{"--loud"} << int(A::UsageError) << "" << -1 << false;
+        QTest::newRow("help") << QStringList{"--help"} << int(A::Help) << "" << -1 << false;
+        QTest::newRow("version") << QStringList{"--version"} << int(A::Version) << "" << -1 << false;
+    }
+    void commandLine() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, action);
+        QFETCH(QString, path);
+        QFETCH(int, volume);
+        QFETCH(bool, play);
+        std::vector<std::string> words;
+        for (const QString& a : arguments) words.push_back(a.toStdString());
+        const PlayerCommandLine line = ParsePlayerCommandLine(words);
+        QCOMPARE(int(line.action), action);
+        if (line.action != PlayerCommandLine::Action::Run) return;
+        QCOMPARE(QString::fromStdString(line.path), path);
+        QCOMPARE(line.volume.value_or(-1), volume);
+        QCOMPARE(line.play, play);
+    }
+
+    // Every command leaves the buttons as the engine's state says; Open and
+    // Exit stop first.
+    void commandsAndButtons() {
+        BoxAnswerer user;
+        PlayerWindow w;
+        w.show();
+        QCOMPARE(ButtonsOf(w), (Buttons{false, false, false}));
+        QCOMPARE(TimeText(w), QString("0:00:00 / 0:00:00"));
+        QVERIFY(w.OpenPath(speech_));
+        QCOMPARE(w.windowTitle(), speech_ + " - MXDPlayer");
+        QCOMPARE(ButtonsOf(w), (Buttons{true, false, false}));
+        QVERIFY(TimeText(w).startsWith("0:00:00 / 0:00:"));
+        QTest::mouseClick(w.findChild<QPushButton*>("play"), Qt::LeftButton);
+        QCOMPARE(w.Engine().State(), Transport::Playing);
+        QCOMPARE(ButtonsOf(w), (Buttons{false, true, true}));
+        QTest::mouseClick(w.findChild<QPushButton*>("pause"), Qt::LeftButton);
+        QCOMPARE(w.Engine().State(), Transport::Paused);
+        QCOMPARE(ButtonsOf(w), (Buttons{true, false, true}));
+        QTest::mouseClick(w.findChild<QPushButton*>("stop"), Qt::LeftButton);
+        QCOMPARE(w.Engine().State(), Transport::Stopped);
+        QCOMPARE(ButtonsOf(w), (Buttons{true, false, false}));
+        QCOMPARE(w.Engine().PcmBeforePosition(), 0u);
+
+        w.PlayCommand();
+        Trigger(w, "open");  // the dialog is cancelled
+        QCOMPARE(user.fileDialogs, 1);
+        QCOMPARE(w.Engine().State(), Transport::Stopped);
+        QCOMPARE(ButtonsOf(w), (Buttons{true, false, false}));
+
+        w.PlayCommand();
+        Trigger(w, "exit");
+        QCOMPARE(w.Engine().State(), Transport::Stopped);
+        QVERIFY(!w.isVisible());
+        QVERIFY(user.texts.isEmpty());
+    }
+
+    // Missing files are named in a box and the window stays; files that are
+    // no MXD file are refused without a word.
+    void badFiles() {
+        BoxAnswerer user;
+        PlayerWindow w;
+        w.show();
+        QVERIFY(!w.OpenPath(dir_.filePath("nothing here.mxd")));
+        QCOMPARE(user.texts, QStringList{"File can not found : " + dir_.filePath("nothing here.mxd")});
+        QVERIFY(!w.OpenPath(dir_.path()));  // a folder
+        QCOMPARE(user.texts.size(), 2);
+        const QByteArray magic = [&] {
+            QFile f(speech_);
+            f.open(QIODevice::ReadOnly);
+            return f.read(4);
+        }();
+        for (const QByteArray& bytes : {magic, QByteArray("NOPE1234567890"), QByteArray()}) {
+            QVERIFY(!w.OpenPath(WriteFile("refused.mxd", bytes)));
+            QCOMPARE(ButtonsOf(w), (Buttons{false, false, false}));
+        }
+        QCOMPARE(user.texts.size(), 2);
+        QCOMPARE(w.windowTitle(), QString("MXDPlayer"));
+    }
+
+    void repeatCheck() {
+        PlayerWindow w;
+        auto* repeat = w.findChild<QAction*>("repeat");
+        QVERIFY(!repeat->isChecked());
+        for (bool on : {true, false, true}) {
+            repeat->trigger();
+            QCOMPARE(repeat->isChecked(), on);
+            QCOMPARE(w.Engine().Repeat(), on);
+        }
+    }
+
+    // About pauses what plays and resumes it when closed; stopped stays
+    // stopped.
+    void aboutPausesAndResumes() {
+        BoxAnswerer user;
+        PlayerWindow w;
+        w.show();
+        QVERIFY(w.OpenPath(speech_));
+        Transport during = Transport::Empty;
+        user.onBox = [&] { during = w.Engine().State(); };
+        w.PlayCommand();
+        Trigger(w, "about");
+        QCOMPARE(during, Transport::Paused);
+        QCOMPARE(w.Engine().State(), Transport::Playing);
+        QCOMPARE(user.captions, QStringList{"About MXDPlayer"});
+        QVERIFY(user.texts.value(0).startsWith("MXDPlayer version 1,"));
+        w.StopCommand();
+        Trigger(w, "about");
+        QCOMPARE(during, Transport::Stopped);
+        QCOMPARE(w.Engine().State(), Transport::Stopped);
+    }
+
+    // Dragging shows the time under the thumb and seeks on release; keys
+    // seek at once; the display's own moves seek nothing.
+    void positionSlider() {
+        PlayerWindow w;
+        w.show();
+        QVERIFY(w.OpenPath(speech_));
+        auto* position = w.findChild<QSlider*>("position");
+        const std::uint64_t total = w.Engine().TotalSeconds();
+        QVERIFY(total >= 2);
+
+        w.ShowTime("0:00:01 / 0:00:05", 2500);  // a display update
+        QCOMPARE(w.Engine().PcmBeforePosition(), 0u);
+
+        w.PlayCommand();
+        position->setSliderDown(true);
+        position->setSliderPosition(5000);
+        QCOMPARE(w.Engine().State(), Transport::Paused);
+        QCOMPARE(TimeText(w), QString::fromStdString(murmex::player::TimeText(total / 2, total)));
+        QVERIFY(w.Dragging());
+        position->setSliderDown(false);  // released
+        QCOMPARE(w.Engine().State(), Transport::Playing);
+        QVERIFY(w.Engine().PcmBeforePosition() >= PcmAtSlider(5000, w.Engine().TotalPcmBytes()) - 2 * 14444);
+
+        w.StopCommand();
+        position->setFocus();
+        QTest::keyClick(position, Qt::Key_End);
+        QCOMPARE(w.Engine().State(), Transport::Stopped);
+        QVERIFY(w.Engine().PcmBeforePosition() > 0);
+    }
+
+    // Play with all four modifiers shows the frame statistics, not sound.
+    void statisticsChord() {
+        BoxAnswerer user;
+        PlayerWindow w;
+        w.show();
+        QVERIFY(w.OpenPath(speech_));
+        QTest::mouseClick(w.findChild<QPushButton*>("play"), Qt::LeftButton,
+                          Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+        QCOMPARE(w.Engine().State(), Transport::Playing);  // three are not the chord
+        w.StopCommand();
+        QTest::mouseClick(w.findChild<QPushButton*>("play"), Qt::LeftButton,
+                          Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
+        QCOMPARE(w.Engine().State(), Transport::Stopped);
+        QCOMPARE(user.texts.size(), 1);
+        QVERIFY(user.texts[0].startsWith("Code 00 :"));
+        QVERIFY(user.texts[0].contains("80h Code Count : "));
+    }
+
+    // A device that cannot open: one box under MMSYSTEM32 with the device's
+    // text, a clean stop, and Play works once the device is back.
+    void deviceErrorBox() {
+        BoxAnswerer user;
+        PlayerWindow w;
+        w.show();
+        QVERIFY(w.OpenPath(speech_));
+        qputenv("MURMEX_AUDIO", "virtual:fast,fail=open");
+        w.PlayCommand();
+        qputenv("MURMEX_AUDIO", "virtual:fast");
+        QCOMPARE(w.Engine().State(), Transport::Stopped);
+        QTRY_COMPARE(user.captions, QStringList{"MMSYSTEM32"});
+        QVERIFY(user.texts[0].contains("fail=open"));
+        QCOMPARE(ButtonsOf(w), (Buttons{true, false, false}));
+        w.PlayCommand();
+        QCOMPARE(w.Engine().State(), Transport::Playing);
+        w.StopCommand();
+    }
+
+    void accessibilityTree() {
+        PlayerWindow w;
+        w.show();
+        QVERIFY(w.OpenPath(speech_));
+        QStringList unnamed;
+        QStringList named;
+        for (QWidget* c : w.findChildren<QWidget*>()) {
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(c);
+            if (!a || !c->isVisibleTo(&w)) continue;
+            const QAccessible::Role role = a->role();
+            const bool readOrClicked = role == QAccessible::PushButton || role == QAccessible::Slider ||
+                                       role == QAccessible::EditableText || role == QAccessible::StaticText ||
+                                       role == QAccessible::Graphic;
+            if (!readOrClicked) continue;
+            if (a->text(QAccessible::Name).isEmpty()) unnamed << c->metaObject()->className();
+            named << a->text(QAccessible::Name);
+        }
+        QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(", ")));
+        for (const char* name : {"Position", "Play", "Pause", "Stop", "Time", "Volume"})
+            QVERIFY2(named.contains(name), name);
+        QAccessibleInterface* time = QAccessible::queryAccessibleInterface(w.findChild<QLineEdit*>("time"));
+        QCOMPARE(time->text(QAccessible::Value), TimeText(w));
+        QStringList menus;
+        QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(w.menuBar());
+        for (int i = 0; i < bar->childCount(); ++i) menus << bar->child(i)->text(QAccessible::Name);
+        QCOMPARE(menus, (QStringList{"File", "Option", "Help"}));
+    }
+
+    // The program itself, unattended: the capture is the file's decode as
+    // the converter gives it; a file that cannot be played ends with 1.
+    void exitAtEnd() {
+        const QString capture = dir_.filePath("capture.wav");
+        QCOMPARE(RunPlayer({"--exit-at-end", speech_}, "file:" + capture), 0);
+        const QString decoded = dir_.filePath("decoded.wav");
+        QProcess convert;
+        convert.start(kBin + "/murmex", {"convert", speech_, decoded});
+        QVERIFY(convert.waitForFinished(60000));
+        const QByteArray heard = WavData(capture);
+        QVERIFY(heard.size() > 100000);
+        QCOMPARE(heard, WavData(decoded));
+        // Joined words name the same file.
+        const QStringList words = QFileInfo(speech_).fileName().split(' ');
+        QCOMPARE(RunPlayer(QStringList{"--exit-at-end", "--volume", "32767", "--"} +
+                               QStringList{dir_.filePath(words[0]), words[1]},
+                           "virtual:fast"),
+                 0);
+
+        QString errors;
+        QCOMPARE(RunPlayer({"--exit-at-end", dir_.filePath("missing.mxd")}, "virtual:fast", &errors), 1);
+        QVERIFY(errors.contains("File can not found : " + dir_.filePath("missing.mxd")));
+        QCOMPARE(RunPlayer({"--exit-at-end", speech_}, "virtual:fast,fail=open", &errors), 1);
+        QVERIFY(errors.contains("MMSYSTEM32: "));
+        QCOMPARE(RunPlayer({"--volume", "99999"}, "virtual:fast", &errors), 2);
+    }
+};
+
+QTEST_MAIN(PlayerWindowTest)
+#include "PlayerWindowTest.moc"
