@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "BridgeRig.h"
+#include "BridgeCard.h"
 #include "DeleteJob.h"
 #include "DownloadJob.h"
 #include "JobTestSupport.h"
@@ -31,35 +31,6 @@ namespace fs = std::filesystem;
 // The emulator's texts for the two kinds of fault used here.
 const std::string kBadBlockErase = "Erase fail at SSFDC (bad block)";
 const std::string kBridgeGone = "I/O timeout error.\nDevice is not attached.";
-
-struct RecordedDeviceMessages : DeviceMessages {
-    void ShowDeviceMessage(const std::string&, const std::string& text) override { texts.push_back(text); }
-    std::vector<std::string> texts;
-};
-
-// The card image in an emulated bridge, connected and mounted the way the
-// manager does it. The bridge leaves the bus when the object goes.
-class BridgeCard {
-public:
-    BridgeCard(const std::string& image, const std::string& programDir, const std::string& faults)
-        : rig_(image, faults) {
-        connected_ = device_.Connect(programDir, messages_) && recorder_->Store().Mount(device_, question_);
-    }
-    ~BridgeCard() { device_.Close(); }
-
-    bool Connected() const { return connected_; }
-    CRecorder& Recorder() { return *recorder_; }
-    CCardDevice& Device() { return device_; }
-    std::uint64_t Transfers() { return rig_.Bridge().TransferCount(); }
-
-private:
-    BridgeRig rig_;
-    CCardDevice device_;
-    RecordedDeviceMessages messages_;
-    FixedTwoModeAnswer question_;
-    std::unique_ptr<CRecorder> recorder_ = std::make_unique<CRecorder>();
-    bool connected_ = false;
-};
 
 // The job tests' data, free of 0xFF bytes (the card images' helpers have a
 // pattern of the same name).
@@ -88,10 +59,7 @@ protected:
         image_ = dir_.File("card.tmf");
         MakeFormattedImage(*variant_, image_);
         programDir_ = dir_.SubFolder("program");
-        const fs::path bin = std::getenv("MURMEX_BIN_DIR");
-        for (const char* module : {"kvcard.dll", "hvtavrin.dll"})
-            fs::copy_file(bin / module, programDir_ + module, fs::copy_options::overwrite_existing);
-        ::setenv("MURMEX_PROGRAM_DIR", programDir_.c_str(), 1);
+        InstallCardModules(programDir_);
         pc_ = dir_.SubFolder("pc");
         out_ = dir_.SubFolder("out");
 

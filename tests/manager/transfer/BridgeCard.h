@@ -1,0 +1,56 @@
+// A card image in an emulated USB bridge, connected and mounted the way the
+// manager does it: through the card access library loaded at run time, the
+// USB access library and the bridge driver.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BridgeRig.h"
+#include "JobTestSupport.h"
+
+namespace murmex::test {
+
+struct RecordedDeviceMessages : DeviceMessages {
+    void ShowDeviceMessage(const std::string&, const std::string& text) override { texts.push_back(text); }
+    std::vector<std::string> texts;
+};
+
+// The card image in an emulated bridge, connected and mounted the way the
+// manager does it. The bridge leaves the bus when the object goes.
+class BridgeCard {
+public:
+    BridgeCard(const std::string& image, const std::string& programDir, const std::string& faults)
+        : rig_(image, faults) {
+        connected_ = device_.Connect(programDir, messages_) && recorder_->Store().Mount(device_, question_);
+    }
+    ~BridgeCard() { device_.Close(); }
+
+    bool Connected() const { return connected_; }
+    CRecorder& Recorder() { return *recorder_; }
+    CCardDevice& Device() { return device_; }
+    std::uint64_t Transfers() { return rig_.Bridge().TransferCount(); }
+
+private:
+    BridgeRig rig_;
+    CCardDevice device_;
+    RecordedDeviceMessages messages_;
+    FixedTwoModeAnswer question_;
+    std::unique_ptr<CRecorder> recorder_ = std::make_unique<CRecorder>();
+    bool connected_ = false;
+};
+
+// Makes `programDir` (with its trailing '/') the suite's program folder,
+// holding the card access and USB access libraries as the build made them.
+inline void InstallCardModules(const std::string& programDir) {
+    namespace fs = std::filesystem;
+    const fs::path bin = std::getenv("MURMEX_BIN_DIR");
+    for (const char* module : {"kvcard.dll", "hvtavrin.dll"})
+        fs::copy_file(bin / module, programDir + module, fs::copy_options::overwrite_existing);
+    ::setenv("MURMEX_PROGRAM_DIR", programDir.c_str(), 1);
+}
+
+}  // namespace murmex::test
