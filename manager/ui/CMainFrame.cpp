@@ -95,6 +95,9 @@ void CMainFrame::BuildPanes() {
 
     connect(tree_, &CDirTreeView::FolderSelected, this, &CMainFrame::OnFolderSelected);
     connect(files_, &CFileListView::Activated, this, &CMainFrame::OnFileActivated);
+    connect(files_, &CFileListView::RenameRequested, this,
+            [this](const QByteArray& name, const QString& newName) { Rename(currentFolder_ + name, newName); });
+    connect(tree_, &CDirTreeView::RenameRequested, this, &CMainFrame::Rename);
     connect(files_, &CFileListView::FactsChanged, this, &CMainFrame::UpdateToVr);
     connect(iconMenu_, &CIconMenu::ConnectClicked, this, &CMainFrame::OnConnect);
     connect(iconMenu_, &CIconMenu::FolderChanged, this, [this] { Post(kNotifyFolderBoxChanged); });

@@ -19,6 +19,7 @@
 
 #include "CCardDevice.h"
 #include "CRecorder.h"
+#include "ClipboardFiles.h"
 #include "JobFrontEnd.h"
 #include "ListPane.h"
 
@@ -132,9 +133,19 @@ private:
     void OpenFile(int row);
     void OpenWithDesktop(int row);
     bool ClipboardHasFiles() const;
+    // The tree's folder when the tree has the focus, else the current folder.
+    QByteArray CommandFolder() const;
+    // The tree's folder (tree focus) or the file list's selected entries.
+    std::vector<QByteArray> CommandEntries() const;
+    void NewFolder();
+    void PutOnClipboard(views::ClipboardAction action);
+    void Paste();
+    void DeleteEntries(bool permanently);
+    void Rename(const QByteArray& oldPath, const QString& newName);
 
     QByteArray currentFolder_;
     QByteArray previousFolder_;
+    QByteArray cutList_;  // what our last Cut put on the clipboard
     std::string programDirectory_;
     bool shown_ = false;
     int refreshTimer_ = 0;

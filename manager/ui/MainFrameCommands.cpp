@@ -108,6 +108,12 @@ void CMainFrame::BuildActions() {
         for (int row : files_->SelectedRows())
             if (!files_->IsFolderRow(row)) OpenWithDesktop(row);
     });
+    connect(actions_[kCmdNewFolder], &QAction::triggered, this, &CMainFrame::NewFolder);
+    connect(actions_[kCmdCut], &QAction::triggered, this, [this] { PutOnClipboard(views::ClipboardAction::Cut); });
+    connect(actions_[kCmdCopy], &QAction::triggered, this, [this] { PutOnClipboard(views::ClipboardAction::Copy); });
+    connect(actions_[kCmdPaste], &QAction::triggered, this, &CMainFrame::Paste);
+    connect(actions_[kCmdDelete], &QAction::triggered, this,
+            [this] { DeleteEntries(QApplication::keyboardModifiers() & Qt::ShiftModifier); });
     connect(qApp, &QApplication::focusChanged, this, &CMainFrame::UpdateCommands);
     connect(files_->Selection(), &QItemSelectionModel::selectionChanged, this, &CMainFrame::UpdateCommands);
 }

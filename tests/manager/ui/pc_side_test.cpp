@@ -1,0 +1,170 @@
+// The PC side's commands as a user gives them: New Folder, renames, Copy,
+// Cut and Paste, Delete to the trash or for good, and the 2-second refresh.
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QMimeData>
+#include <QTest>
+#include <QTreeView>
+
+#include <filesystem>
+
+#include "CFileListView.h"
+#include "CMainFrame.h"
+#include "UiIds.h"
+#include "UiTestSupport.h"
+
+using namespace murmex;
+using namespace murmex::ui;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A window on a PC folder of its own, with the file list focused.
+struct Desk {
+    Desk() {
+        frame.OpenPath(QString::fromStdString(pc.Path()));
+        frame.show();
+        frame.activateWindow();
+        QTRY_COMPARE(frame.Files()->Folder(), QByteArray::fromStdString(pc.Folder()));
+        frame.Files()->CurrentView()->setFocus();
+    }
+    void Select(const QByteArray& name) {
+        frame.Files()->Selection()->clearSelection();
+        const int row = frame.Files()->RowOfName(name);
+        QVERIFY2(row >= 0, name.constData());
+        frame.Files()->SelectRow(row, true);
+    }
+    bool Exists(const std::string& name) const { return fs::exists(pc.File(name)); }
+    test::TempDir pc;
+    test::ScriptedUser user;
+    CMainFrame frame;
+};
+
+}  // namespace
+
+class PcSideTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        // Settings and the trash in a folder of the test's own.
+        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(home_.File("config")));
+        qputenv("XDG_DATA_HOME", QByteArray::fromStdString(home_.File("data")));
+        QDir().mkpath(QString::fromStdString(home_.File("data/Trash/files")));
+        QDir().mkpath(QString::fromStdString(home_.File("data/Trash/info")));
+    }
+
+    void NewFolderTwiceNumbersTheSecond() {
+        Desk d;
+        d.frame.Action(kCmdNewFolder)->trigger();
+        d.frame.Action(kCmdNewFolder)->trigger();
+        QVERIFY(d.Exists("New Folder"));
+        QVERIFY(d.Exists("New Folder (2)"));
+        QTRY_VERIFY(d.frame.Files()->RowOfName("New Folder (2)") >= 0);
+    }
+
+    void RenamesNeverReplaceAndRefuseBadNames_data() {
+        QTest::addColumn<QString>("newName");
+        QTest::addColumn<bool>("renamed");
+        QTest::newRow("plain") << "b.txt" << true;
+        QTest::newRow("taken") << "taken.txt" << false;
+        QTest::newRow("dot dot") << ".." << false;
+        QTest::newRow("slash") << "x/y" << false;
+    }
+    void RenamesNeverReplaceAndRefuseBadNames() {
+        QFETCH(QString, newName);
+        QFETCH(bool, renamed);
+        Desk d;
+        test::WriteFileBytes(d.pc.File("a.txt"), {'a'});
+        test::WriteFileBytes(d.pc.File("taken.txt"), {'t'});
+        d.frame.Files()->Refresh();
+        const int row = d.frame.Files()->RowOfName("a.txt");
+        QVERIFY(row >= 0);
+        d.frame.Files()->Model()->setData(d.frame.Files()->Model()->index(row, 0), newName, Qt::EditRole);
+        QCOMPARE(d.Exists("a.txt"), !renamed);
+        QCOMPARE(d.user.boxes.size(), renamed ? 0 : 1);
+        QCOMPARE(test::ReadFileBytes(d.pc.File("taken.txt")), test::Bytes{'t'});
+        if (renamed) QTRY_VERIFY(d.frame.Files()->RowOfName(newName.toUtf8()) >= 0);
+    }
+
+    void CopyPasteCopiesBesideAndCutPasteMovesAndEmptiesTheClipboard() {
+        Desk d;
+        QDir().mkpath(QString::fromStdString(d.pc.File("inbox")));
+        test::WriteFileBytes(d.pc.File("a.txt"), {'1', '2'});
+        d.frame.Files()->Refresh();
+        d.Select("a.txt");
+        d.frame.Action(kCmdCopy)->trigger();
+        d.frame.Files()->Selection()->clearSelection();
+        d.frame.Action(kCmdPaste)->trigger();
+        QVERIFY(d.Exists("a.txt"));
+        QCOMPARE(test::ReadFileBytes(d.pc.File("a (2).txt")), (test::Bytes{'1', '2'}));
+
+        d.Select("a.txt");
+        d.frame.Action(kCmdCut)->trigger();
+        d.Select("inbox");  // one selected folder is the target
+        d.frame.Action(kCmdPaste)->trigger();
+        QVERIFY(!d.Exists("a.txt"));
+        QVERIFY(d.Exists("inbox/a.txt"));
+        const QMimeData* left = QApplication::clipboard()->mimeData();
+        QVERIFY(!left || !left->hasFormat("text/uri-list"));
+        QCOMPARE(d.user.boxes, QStringList());
+    }
+
+    void AFolderIsNotPastedIntoItself() {
+        Desk d;
+        QDir().mkpath(QString::fromStdString(d.pc.File("box")));
+        d.frame.Files()->Refresh();
+        d.Select("box");
+        d.frame.Action(kCmdCopy)->trigger();
+        d.Select("box");
+        d.frame.Action(kCmdPaste)->trigger();
+        QCOMPARE(d.user.boxes.size(), 1);
+        QVERIFY(fs::is_empty(d.pc.File("box")));
+    }
+
+    void DeleteGoesToTheTrashAndShiftDeletesForGoodAfterAsking() {
+        Desk d;
+        for (const char* n : {"old.txt", "gone.txt"}) test::WriteFileBytes(d.pc.File(n), {'x'});
+        d.frame.Files()->Refresh();
+        d.Select("old.txt");
+        d.frame.Action(kCmdDelete)->trigger();
+        QVERIFY(!d.Exists("old.txt"));
+        QVERIFY(fs::exists(home_.File("data/Trash/files/old.txt")));
+        QVERIFY(d.user.boxes.isEmpty());
+
+        d.Select("gone.txt");
+        d.user.answers = {false};
+        QTest::keyClick(d.frame.Files()->CurrentView(), Qt::Key_Delete, Qt::ShiftModifier);
+        QTRY_COMPARE(d.user.boxes.size(), 1);
+        QVERIFY(d.Exists("gone.txt"));
+        d.user.answers = {true};
+        d.frame.activateWindow();
+        QTRY_VERIFY(QApplication::activeWindow() == &d.frame);
+        d.frame.Files()->CurrentView()->setFocus();
+        QTest::keyClick(d.frame.Files()->CurrentView(), Qt::Key_Delete, Qt::ShiftModifier);
+        QTRY_VERIFY(!d.Exists("gone.txt"));
+        QVERIFY(!fs::exists(home_.File("data/Trash/files/gone.txt")));
+    }
+
+    void TheTickShowsNewFilesAndDropsRemovedOnesKeepingTheSelection() {
+        Desk d;
+        test::WriteFileBytes(d.pc.File("keep.txt"), {'k'});
+        test::WriteFileBytes(d.pc.File("drop.txt"), {'d'});
+        d.frame.Files()->Refresh();
+        d.Select("keep.txt");
+        test::WriteFileBytes(d.pc.File("new.txt"), {'n'});
+        fs::remove(d.pc.File("drop.txt"));
+        QTRY_VERIFY_WITH_TIMEOUT(d.frame.Files()->RowOfName("new.txt") >= 0, 2500);
+        QCOMPARE(d.frame.Files()->RowOfName("drop.txt"), -1);
+        const auto selected = d.frame.Files()->SelectedRows();
+        QCOMPARE(selected.size(), std::size_t{1});
+        QCOMPARE(d.frame.Files()->NameOf(selected[0]), QByteArray("keep.txt"));
+    }
+
+private:
+    test::TempDir home_;
+};
+
+QTEST_MAIN(PcSideTest)
+#include "pc_side_test.moc"
