@@ -4,6 +4,11 @@
 #include "MxdFile.h"
 #include "WavFiles.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
 namespace {
 
 using namespace murmex::test;
@@ -97,6 +102,83 @@ TEST_F(MurmexCli, ConvertFormatKeepsTheWholeSoundWhateverTheHeaderClaims) {
     ASSERT_GE(out.size(), 48u);
     EXPECT_EQ(ReadLE32(out, 24), 7221u);
     EXPECT_NEAR(static_cast<double>(out.size() - 46), 10 * 7221 * 2, 4) << "ten seconds in, ten seconds out";
+}
+
+// The samples of a 16-bit PCM WAV file; empty when it is not one.
+std::vector<std::int16_t> PcmSamples(const fs::path& p) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(p.c_str(), "rb"), std::fclose);
+    murmex::WaveFormat format;
+    std::uint32_t length = 0;
+    if (!f || !murmex::WaveHeaderReader(f.get(), format, length) || format.bitsPerSample != 16) return {};
+    std::vector<std::int16_t> samples(length / 2);
+    return std::fread(samples.data(), 2, samples.size(), f.get()) == samples.size() ? samples
+                                                                                      : std::vector<std::int16_t>{};
+}
+
+// 44.1 kHz stereo becomes a True Speech WAV of whole 32-byte frames with the
+// format's record, and that decodes back to 8000 Hz PCM, a frame's 240
+// samples for each 32 bytes; ffmpeg's decoder, where installed, hears the
+// very same samples in our frames.
+TEST_F(MurmexCli, ConvertFormatToTrueSpeechAndBack) {
+    WriteToneWav(dir_ / "in.wav", 44100, 44100 * 4 * 2, 2);
+    const Result encoded = Run("convert-format in.wav ts.wav --tag 34");
+    ASSERT_EQ(encoded.status, 0) << encoded.err;
+    const std::vector<std::uint8_t> ts = ReadAll(dir_ / "ts.wav");
+    ASSERT_EQ(ts.size() % 32, 78u % 32) << "the 78-byte header, then whole frames";
+    EXPECT_EQ(ts.size(), 78u + 67u * 32u);  // two seconds: 66.7 frames, the last one padded
+    const std::uint8_t record[] = {0x22, 0, 1, 0, 0x40, 0x1F, 0, 0, 0x2B, 4, 0, 0, 32, 0, 1, 0, 32, 0, 1, 0, 240, 0};
+    EXPECT_TRUE(std::equal(std::begin(record), std::end(record), ts.begin() + 20));
+
+    const Result decoded = Run("convert-format ts.wav pcm.wav --rate 8000");
+    ASSERT_EQ(decoded.status, 0) << decoded.err;
+    const std::vector<std::int16_t> ours = PcmSamples(dir_ / "pcm.wav");
+    EXPECT_EQ(ours.size(), 67u * 240u);
+
+    if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg is not installed";
+    ASSERT_EQ(std::system(("ffmpeg -v error -y -i '" + (dir_ / "ts.wav").string() + "' -f s16le -acodec pcm_s16le '" +
+                           (dir_ / "ffmpeg.raw").string() + "'")
+                              .c_str()),
+              0);
+    const std::vector<std::uint8_t> raw = ReadAll(dir_ / "ffmpeg.raw");
+    std::vector<std::int16_t> theirs(raw.size() / 2);
+    std::memcpy(theirs.data(), raw.data(), theirs.size() * 2);
+    EXPECT_EQ(ours, theirs);
+}
+
+// A True Speech WAV whose record the format's frames cannot be read by is
+// refused with what is wrong with it.
+TEST_F(MurmexCli, ConvertFormatNamesWhatIsWrongWithATrueSpeechRecord) {
+    WriteToneWav(dir_ / "in.wav", 8000, 8000 * 2);
+    ASSERT_EQ(Run("convert-format in.wav ts.wav --tag 34").status, 0);
+    const std::vector<std::uint8_t> ts = ReadAll(dir_ / "ts.wav");
+    const std::vector<std::uint8_t> frames(ts.begin() + 78, ts.end());
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        const char* says;
+    };
+    std::vector<std::uint8_t> badAlign = ts;
+    badAlign[32] = 30;
+    // The same record without its extra bytes, in an 18-byte format chunk.
+    std::vector<std::uint8_t> noExtra(ts.begin(), ts.begin() + 38);
+    noExtra[16] = 18;
+    noExtra[36] = 0;
+    for (const char c : std::string("data")) noExtra.push_back(static_cast<std::uint8_t>(c));
+    for (int i = 0; i < 4; ++i) noExtra.push_back(static_cast<std::uint8_t>(frames.size() >> (8 * i)));
+    noExtra.insert(noExtra.end(), frames.begin(), frames.end());
+    const Case cases[] = {
+        {"wrong block alignment", badAlign, "bad.wav has a block alignment of 30 bytes; True Speech frames are 32"},
+        {"no extra bytes", noExtra,
+         "bad.wav has 0 extra bytes in its format record; True Speech needs 32, giving 240 samples a block"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(dir_ / "bad.wav", std::string(c.bytes.begin(), c.bytes.end()));
+        const Result r = Run("convert-format bad.wav out.wav --rate 8000");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(dir_ / "out.wav"));
+    }
 }
 
 }  // namespace
