@@ -11,6 +11,7 @@
 #include "CardCheckPasses.h"
 #include "RecoveryCopy.h"
 #include "SlotDirectory.h"
+#include "StoredName.h"
 
 namespace murmex {
 namespace {
@@ -137,7 +138,9 @@ private:
                     continue;
                 }
                 Chain c;
-                c.ref = {f, s, layout_.GetMessageFileName(f, s)};
+                // Decoded, so the report (and its JSON) is UTF-8 whatever code
+                // page the name was stored in.
+                c.ref = {f, s, StoredNameCodec().Decode(layout_.GetMessageFileName(f, s))};
                 c.first = directory_.FirstBlock(f, s);
                 if (firstEmpty) hidden.push_back(Who(c));
                 Walk(c);

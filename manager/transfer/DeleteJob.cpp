@@ -48,7 +48,7 @@ bool DeleteJob::DeleteOne(std::size_t index, std::uint64_t& done) {
         run_.Error(Format(kNoFileInformation, run_.FolderName(folder).c_str(), static_cast<int>(slot + 1)));
         return false;
     }
-    run_.FrontEnd().SetCaption("Delete - " + info.fileName);
+    run_.FrontEnd().SetCaption("Delete - " + DecodedFileName(info, names_));
     const std::uint32_t blockSize = recorder.Store().GetBlockSize();
     std::uint64_t freed = 0;
     std::uint32_t failedAddress = 0;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "JobRun.h"
+#include "StoredName.h"
 
 namespace murmex {
 
@@ -17,6 +18,8 @@ public:
     DeleteJob(CRecorder& recorder, BlockDevice& device, JobFrontEnd& frontEnd, std::vector<std::uint32_t> selection);
     JobOutcome Run();
     const std::vector<std::uint32_t>& Selection() const { return selection_; }
+    // How stored names read in the caption; automatic unless set.
+    void SetNameCodec(StoredNameCodec codec) { names_ = std::move(codec); }
 
 private:
     bool DeleteOne(std::size_t index, std::uint64_t& done);
@@ -24,6 +27,7 @@ private:
 
     JobRun run_;
     std::vector<std::uint32_t> selection_;
+    StoredNameCodec names_;
 };
 
 }  // namespace murmex

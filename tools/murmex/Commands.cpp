@@ -201,6 +201,7 @@ int RunRemove(const Options& o) {
     const auto selection = Select(card, o.operands, *names);
     if (!selection) return kUsageError;
     DeleteJob job(card.Recorder(), card.session->Device(), card.frontEnd, *selection);
+    job.SetNameCodec(*names);
     return RunJob(card.Recorder(), job);
 }
 

@@ -105,6 +105,18 @@ TEST_F(MurmexFsck, JsonReportReadsBackAndRepairKeepsTheIntactMessage) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "back"), fs::directory_iterator()), 1);
 }
 
+TEST_F(MurmexFsck, JsonNamesAMessageStoredInACodePageInUtf8) {
+    ASSERT_EQ(Run("format card.tmf --force --variant 0xFF000021").status, 0);
+    WriteFile(dir_ / "\u65e5\u672c.doc", RandomBytes(40000, 3));
+    ASSERT_EQ(Run("--image card.tmf put --name-encoding cp932 \u65e5\u672c.doc").status, 0);
+    PutBlock(kBigMessageMiddle, '\xff');  // the name, in the first block, stays
+    const Result r = Run("--image card.tmf fsck --json");
+    ASSERT_EQ(r.status, 1) << r.err;
+    const auto report = nlohmann::json::parse(r.out);  // refuses bytes that are not UTF-8
+    ASSERT_EQ(report["findings"].size(), 1u) << r.out;
+    EXPECT_EQ(report["findings"][0]["file"], "MsgA001-\u65e5\u672c.doc");
+}
+
 TEST_F(MurmexFsck, RepairNeedsAnAnswerAndChangesNothingWithout) {
     MakeCard();
     PutBlock(kFreeBlock, 'x', 100);
