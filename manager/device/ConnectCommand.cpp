@@ -1,5 +1,7 @@
 #include "ConnectCommand.h"
 
+#include "RecoveryCopy.h"
+
 namespace murmex {
 
 namespace {
@@ -35,6 +37,10 @@ ConnectOutcome ConnectRecorder(CCardDevice& device, CRecorder& recorder, const s
         device.Close();
         return failed;
     }
+    // A cut write-back that the mount has just mended is worth one box: the
+    // user should know the card lost power or the program stopped mid-job.
+    if (recorder.Store().RecoveredAtLastMount())
+        messages.ShowDeviceMessage(Text(kManagerCaption), kRecoveredDirectoryNotice);
     return {true, {}};
 }
 

@@ -23,7 +23,8 @@ struct ConnectOutcome {
 // In card mode `imagePath` is not used and the card device shows its own
 // boxes through `messages`. In card-image mode it is the image the user
 // chose; none means the choice was cancelled. A device left connected by a
-// failed mount is closed again.
+// failed mount is closed again. A mount that restored the card's directory
+// from its recovery copy says so once through `messages`.
 ConnectOutcome ConnectRecorder(CCardDevice& device, CRecorder& recorder, const std::string& programDirectory,
                                const std::optional<std::string>& imagePath, DeviceMessages& messages,
                                TwoModeQuestion& question);
