@@ -6,6 +6,7 @@
 // bits 0-1 pick the card size (4, 8, 16 or 32 MB; the rest of the image
 // reads as zeros), bit 2 answers the SP/LP question of unmarked cards.
 #include <fcntl.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +24,7 @@
 #include "DeleteJob.h"
 #include "FuzzSupport.h"
 #include "JobFrontEnd.h"
+#include "RecoveryCopy.h"
 #include "VariantTable.h"
 
 namespace murmex {
@@ -114,6 +116,43 @@ int MountAndList(CCardDevice& device, const std::string& path, bool twoModes, st
     std::exit(1);
 }
 
+// Cards whose system block a cut took between its erase and its rewrite,
+// with the recovery copy of that block right behind the last message (the
+// seed reaches no further): whole, torn, and under hostile headers that
+// name a block the layout never rewrites, another variant or an old
+// sequence. Mounting them walks the copy scan and the restore.
+void WriteCopySeeds(const std::string& folder, const VariantDescriptor& v, const std::string& path,
+                    std::uint32_t systemBlock, std::uint32_t lastBlock) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) SeedFailed(v, "opening the image");
+    const auto at = [&](std::uint32_t block) { return static_cast<off_t>(std::uint64_t{block} * v.blockSize); };
+    std::vector<std::uint8_t> content(v.blockSize);
+    const std::vector<std::uint8_t> erased(v.blockSize, 0xFF);
+    if (::pread(fd, content.data(), content.size(), at(systemBlock)) != static_cast<ssize_t>(content.size()) ||
+        ::pwrite(fd, erased.data(), erased.size(), at(systemBlock)) != static_cast<ssize_t>(erased.size()))
+        SeedFailed(v, "erasing the system block");
+    const std::uint32_t copyBlock = lastBlock + 1;
+    const std::size_t bytes = std::size_t{copyBlock + 1} * v.blockSize;
+    const auto seedWith = [&](const std::string& name, const RecoveryCopyHeader& header, std::size_t flip) {
+        auto copy = EncodeRecoveryCopy(header, content);
+        if (!copy) SeedFailed(v, "encoding a recovery copy");
+        if (flip) (*copy)[flip] ^= 0x5A;
+        if (::pwrite(fd, copy->data(), copy->size(), at(copyBlock)) != static_cast<ssize_t>(copy->size()))
+            SeedFailed(v, "writing a recovery copy");
+        const std::vector<std::uint8_t> seed = fuzz::CardSeed(path, v.cardMegabytes, bytes);
+        if (seed.empty()) SeedFailed(v, "reading");
+        fuzz::WriteSeed(folder, VariantCodeText(v.code) + "-copy-" + name, seed);
+    };
+    const RecoveryCopyHeader whole{v.code, v.blockSize, systemBlock, 7};
+    seedWith("whole", whole, 0);
+    seedWith("torn", whole, 700);  // a byte of the first stored content page
+    seedWith("target-a-message", {v.code, v.blockSize, lastBlock, 7}, 0);
+    seedWith("target-past-card", {v.code, v.blockSize, 0xFFFFFFFFu, 7}, 0);
+    seedWith("other-variant", {v.code ^ 0x20, v.blockSize, systemBlock, 7}, 0);
+    seedWith("sequence-zero", {v.code, v.blockSize, systemBlock, 0}, 0);
+    ::close(fd);
+}
+
 // Seeds: the start of freshly formatted cards of every variant with a few
 // messages on them, as far as their last block.
 void WriteSeeds(const std::string& folder) {
@@ -160,6 +199,8 @@ void WriteSeeds(const std::string& folder) {
             seed[1 + 16] = 0xFF;
             fuzz::WriteSeed(folder, VariantCodeText(v.code) + "-unmarked", seed);
         }
+        if (v.writeBack == WriteBackScheme::InPlace)
+            WriteCopySeeds(folder, v, path, recorder.Store().CurrentLayout()->SystemBlockNumber(), lastBlock);
     }
 }
 

@@ -26,6 +26,8 @@ trap 'rm -rf "$work"' EXIT
 # a stored name.
 declare -A max_len=([card_image_fuzz]=163841 [card_check_fuzz]=163841 [native_header_fuzz]=4096 [stored_name_fuzz]=1024 [acm_stream_fuzz]=16384 [wave_header_fuzz]=4096 [codec_decode_fuzz]=4096 [mxd_decode_fuzz]=4096
                     [kvcard_bridge_fuzz]=65536 [bridge_emulator_fuzz]=8192 [usb_formats_fuzz]=1024)
+# One block more for card images whose recovery copy sits behind the messages.
+max_len+=([card_image_fuzz]=180225)
 # A clipboard's worth of file URIs; a card image start for the recorder rows.
 max_len+=([clipboard_files_fuzz]=65536 [recorder_rows_fuzz]=163841)
 
