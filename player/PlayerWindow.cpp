@@ -1,7 +1,7 @@
 #include "PlayerWindow.h"
 
-#include <QAccessible>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QStyle>
@@ -60,6 +61,8 @@ PlayerWindow::PlayerWindow(bool quiet, QWidget* parent)
     BuildControls();
     BuildMenus();
     UpdateButtons();
+    // Esc leaves the player as its close button does.
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &QWidget::close);
     connect(&tick_, &QTimer::timeout, this, [this] { engine_->Tick(); });
     tick_.start(100);
 }
@@ -179,6 +182,22 @@ void PlayerWindow::OpenCommand() {
 void PlayerWindow::ExitCommand() {
     if (stop_->isEnabled()) StopCommand();
     close();
+}
+
+void PlayerWindow::SetAutomation(PlayerAutomation* automation) {
+    automation_ = automation;
+    connect(automation, &PlayerAutomation::LastReleased, this, [this] {
+        if (!isVisible()) QApplication::quit();
+    });
+}
+
+void PlayerWindow::closeEvent(QCloseEvent* event) {
+    if (automation_ && automation_->Held()) {
+        hide();
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 void PlayerWindow::SetVolumeSlider(int value) { volume_->setValue(value); }

@@ -11,8 +11,10 @@
 
 #include "CodecLibrary.h"
 #include "PlaybackEngine.h"
+#include "PlayerAutomation.h"
 
 class QAction;
+class QCloseEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -35,6 +37,9 @@ public:
     enum class BoxTiming { Now, AfterThisCall };
     void ShowBox(QWidget* owner, const QString& caption, const QString& text, BoxTiming timing = BoxTiming::Now);
 
+    // While a client holds the player, closing hides the window; when the
+    // last hold ends with the window hidden, the program ends.
+    void SetAutomation(PlayerAutomation* automation);
     void SetVolumeSlider(int value);
     void SetRepeatChecked(bool on);
 
@@ -62,6 +67,7 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void BuildControls();
@@ -85,7 +91,7 @@ private:
     QAction* repeat_ = nullptr;
     bool programMove_ = false;          // the slider is moved by the display, not the user
     Qt::KeyboardModifiers playModifiers_;  // held while Play was pressed
-    bool wasPlaying_ = false;
+    PlayerAutomation* automation_ = nullptr;
 };
 
 }  // namespace murmex::player

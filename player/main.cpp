@@ -32,6 +32,15 @@ int main(int argc, char** argv) {
     QApplication::setDesktopFileName("MXDPlayer");
 
     PlayerWindow window(line.exitAtEnd);
+    PlayerAutomation automation;
+    if (line.automation) {
+        if (!automation.Register()) {
+            window.ShowBox(nullptr, "MXDPlayer",
+                           "OLE initialization failed.  Make sure that the OLE libraries are the correct version.");
+            return 1;
+        }
+        window.SetAutomation(&automation);
+    }
     if (line.volume) window.SetVolumeSlider(*line.volume);
     if (line.repeat) window.SetRepeatChecked(true);
     const bool opened = !line.path.empty() && window.OpenPath(QString::fromStdString(line.path));

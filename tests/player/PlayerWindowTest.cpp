@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
@@ -314,6 +315,31 @@ private slots:
         w.PlayCommand();
         QCOMPARE(w.Engine().State(), Transport::Playing);
         w.StopCommand();
+    }
+
+    // While a client holds the player, close, Exit and Esc hide the window;
+    // without a hold close closes.
+    void hidingWhileHeld() {
+        PlayerAutomation automation;
+        PlayerWindow w;
+        w.SetAutomation(&automation);
+        QSignalSpy released(&automation, &PlayerAutomation::LastReleased);
+        QSignalSpy closed(qApp, &QGuiApplication::lastWindowClosed);
+        automation.Hold();
+        for (auto leave : std::initializer_list<std::function<void()>>{
+                 [&] { QVERIFY(!w.close()); /* refused: only hidden */ }, [&] { Trigger(w, "exit"); },
+                 [&] { QTest::keyClick(&w, Qt::Key_Escape); }}) {
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            leave();
+            QVERIFY(!w.isVisible());
+            QCOMPARE(closed.size(), 0);  // hidden, not closed
+        }
+        w.show();
+        automation.Release();
+        QCOMPARE(released.size(), 1);
+        QVERIFY(w.isVisible());  // shown: the last release does not end it
+        QVERIFY(w.close());
     }
 
     void accessibilityTree() {
