@@ -165,7 +165,11 @@ void CMainFrame::Notify(std::uint32_t id) {
         break;
     case kNotifyConversionDone:
         ListCurrentFolder();
-        DestroyConversionDialogs();
+        // The worker may still be on its way out; then the windows go when it has.
+        if (job_)
+            connect(this, &CMainFrame::JobFinished, this, &CMainFrame::DestroyConversionDialogs, Qt::SingleShotConnection);
+        else
+            DestroyConversionDialogs();
         break;
     case kNotifyEncoderProgress:
         SetStatus(QString::number(encoderProgress_.load() / 10) + "%");
@@ -239,11 +243,17 @@ void CMainFrame::ShowRecorderStatus() {
 bool CMainFrame::IsConnected() const { return iconMenu_->IsConnected(); }
 
 void CMainFrame::SetMainEnabled(bool on) {
-    // The window's own parts, not the window: its dialogs stay usable.
+    // The window's own parts, not the window: its dialogs stay usable. The
+    // focus goes back where it was when the job began.
+    if (!on) focusBeforeJob_ = QApplication::focusWidget();
     centralWidget()->setEnabled(on);
     menuBar()->setEnabled(on);
     if (toolBar_) toolBar_->setEnabled(on);
     for (QAction* a : std::as_const(actions_)) a->setEnabled(on);
+    if (on && focusBeforeJob_) {
+        activateWindow();
+        focusBeforeJob_->setFocus();
+    }
     if (on) UpdateCommands();
 }
 

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QMainWindow>
 #include <QMap>
+#include <QPointer>
 
 #include <atomic>
 #include <cstdint>
@@ -156,6 +157,7 @@ private:
     std::unique_ptr<UiDeviceMessages> deviceMessages_;
     std::unique_ptr<UiJobFrontEnd> jobFrontEnd_;
     QThread* job_ = nullptr;
+    QPointer<QWidget> focusBeforeJob_;
     class TtsPad* tts_ = nullptr;
     class ConvertDialog* convertDialog_ = nullptr;
     class WaveConvertDialog* waveConvertDialog_ = nullptr;

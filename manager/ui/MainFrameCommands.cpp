@@ -116,6 +116,7 @@ void CMainFrame::BuildActions() {
             [this] { DeleteEntries(QApplication::keyboardModifiers() & Qt::ShiftModifier); });
     connect(qApp, &QApplication::focusChanged, this, &CMainFrame::UpdateCommands);
     connect(files_->Selection(), &QItemSelectionModel::selectionChanged, this, &CMainFrame::UpdateCommands);
+    connect(files_, &CFileListView::FactsChanged, this, &CMainFrame::UpdateCommands);
 }
 
 void CMainFrame::BuildMenus() {
