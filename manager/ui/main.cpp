@@ -4,6 +4,7 @@
 
 #include "CMainFrame.h"
 #include "CommandLine.h"
+#include "SingleInstance.h"
 #include "Version.h"
 
 int main(int argc, char** argv) {
@@ -35,7 +36,20 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(QIcon(":/icons/app.png"));
     QApplication::setDesktopFileName("MurmexPLUS");
 
+    // A second start hands its arguments to the first and ends.
+    if (SingleInstance::HandOver(arguments)) return 0;
+
     CMainFrame frame;
+    const auto activate = [&frame](const QStringList& given) {
+        const CommandLine other = ParseCommandLine(given);
+        if (other.action != CommandLine::Action::Run) return;
+        if (other.path) frame.OpenPath(*other.path);
+        frame.setWindowState((frame.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+        frame.raise();
+        frame.activateWindow();
+        if (other.image) frame.ConnectImage(*other.image);
+    };
+    SingleInstance instance(&frame, activate);
     if (line.path) frame.OpenPath(*line.path);
     frame.show();
     if (line.image) frame.ConnectImage(*line.image);
