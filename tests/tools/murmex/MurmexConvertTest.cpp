@@ -145,6 +145,22 @@ TEST_F(MurmexCli, ConvertFormatToTrueSpeechAndBack) {
     EXPECT_EQ(ours, theirs);
 }
 
+// A True Speech WAV becomes MXD as a PCM WAV does: decoded to 8000 Hz,
+// resampled to the recorders' 7221 Hz, then coded; its two seconds stay
+// two seconds, in both modes.
+TEST_F(MurmexCli, ConvertMakesMxdOfATrueSpeechWav) {
+    WriteToneWav(dir_ / "in.wav", 8000, 8000 * 2 * 2);
+    ASSERT_EQ(Run("convert-format in.wav ts.wav --tag 34").status, 0);
+    for (const auto& [mode, magic] : {std::pair{"", "MXDS"}, std::pair{" --lp", "MXDL"}}) {
+        SCOPED_TRACE(magic);
+        const Result r = Run(std::string("convert ts.wav ts.mxd --yes") + mode);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(ReadFile(dir_ / "ts.mxd").substr(0, 4), magic);
+        // 67 frames of 240 samples at 8000 Hz, at 7221 Hz, in whole blocks of 160.
+        EXPECT_NEAR(static_cast<double>(MxdSamples(dir_ / "ts.mxd")), 67.0 * 240 * 7221 / 8000, 160);
+    }
+}
+
 // A True Speech WAV whose record the format's frames cannot be read by is
 // refused with what is wrong with it.
 TEST_F(MurmexCli, ConvertFormatNamesWhatIsWrongWithATrueSpeechRecord) {
