@@ -19,6 +19,7 @@
 
 #include <cstdio>
 
+#include "CarriedCodec.h"
 #include "FrameStatistics.h"
 #include "MxdFileLoad.h"
 #include "PlayerVersion.h"
@@ -158,7 +159,7 @@ bool PlayerWindow::OpenPath(const QString& path) {
         ShowBox(this, kCaption, tr("File can not found : %1").arg(path));
         return false;
     }
-    if (!codec_.Loaded()) {
+    if (!codec_.Loaded() && !LoadCarriedCodec()) {
         ShowBox(this, kCaption, tr("trc.dll not found."));
         return false;
     }
@@ -169,6 +170,15 @@ bool PlayerWindow::OpenPath(const QString& path) {
     setWindowTitle(path + " - " + kCaption);
     UpdateButtons();
     return true;
+}
+
+bool PlayerWindow::LoadCarriedCodec() {
+    // A copy that cannot be written is as missing as one that cannot load.
+    const std::string path = WriteCarriedCodec();
+    if (path.empty()) return false;
+    codec_ = CodecLibrary(path);
+    engine_->SetDecoder(codec_.Decoder());
+    return codec_.Loaded();
 }
 
 void PlayerWindow::OpenCommand() {

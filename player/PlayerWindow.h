@@ -73,6 +73,7 @@ private:
     void BuildControls();
     void BuildMenus();
     void UpdateButtons();
+    bool LoadCarriedCodec();
     void PositionChanged(int value);
     void PositionReleased();
     bool ChordHeld() const;

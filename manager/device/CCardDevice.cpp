@@ -1,10 +1,9 @@
 #include "CCardDevice.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
+
+#include "ReplaceFile.h"
 
 namespace murmex {
 
@@ -21,27 +20,6 @@ struct Clock {
     const char* prefix;
 };
 constexpr Clock kClocks[] = {{2, "12Mhz "}, {1, "6Mhz "}, {0, "400Khz "}};
-
-// Writes the whole file next to its final name and then puts it in place:
-// truncating a shared object that this process still maps would pull the
-// pages from under it.
-bool ReplaceFile(const std::string& path, std::span<const std::uint8_t> bytes) {
-    const std::string temporary = path + ".new";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0755);
-    if (fd < 0) return false;
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n <= 0) break;
-        written += static_cast<std::size_t>(n);
-    }
-    const bool complete = written == bytes.size();
-    if (::close(fd) != 0 || !complete || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -60,7 +38,7 @@ int CCardDevice::WriteUsbLibrary(const std::string& programDirectory, UsbLibrary
     std::string directory = programDirectory;
     if (!directory.empty() && directory.back() != '/') directory += '/';
     const std::string path = directory + "hvtavrin.dll";
-    if (!ReplaceFile(path, EmbeddedUsbLibrary(copy))) return 0;
+    if (!platform::ReplaceFile(path, EmbeddedUsbLibrary(copy))) return 0;
     writtenLibraryPath_ = path;
     return 1;
 }

@@ -43,6 +43,9 @@ class PlaybackEngine {
 public:
     PlaybackEngine(PlayerView& view, FrameDecoder decoder);
 
+    // For a codec library loaded after the engine was made; nothing may be
+    // playing.
+    void SetDecoder(FrameDecoder decoder) { decoder_ = decoder; }
     // The frame data of an MXD file (its magic removed); playback stopped.
     void Load(std::vector<std::uint8_t> frameData);
     const std::vector<std::uint8_t>& FrameData() const { return frames_; }

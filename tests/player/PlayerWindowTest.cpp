@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -96,10 +97,13 @@ class PlayerWindowTest : public QObject {
         return at < 0 ? QByteArray() : all.mid(at + 8);
     }
 
-    static int RunPlayer(const QStringList& arguments, const QString& audio, QString* errors = nullptr) {
+    // programDir, when given, stands for the program's own directory.
+    static int RunPlayer(const QStringList& arguments, const QString& audio, QString* errors = nullptr,
+                         const QString& programDir = QString()) {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("MURMEX_AUDIO", audio);
+        if (!programDir.isEmpty()) env.insert("MURMEX_PROGRAM_DIR", programDir);
         env.insert("QT_QPA_PLATFORM", "offscreen");
         p.setProcessEnvironment(env);
         p.start(kBin + "/MXDPlayer", arguments);
@@ -395,6 +399,31 @@ private slots:
         QCOMPARE(RunPlayer({"--exit-at-end", speech_}, "virtual:fast,fail=open", &errors), 1);
         QVERIFY(errors.contains("MMSYSTEM32: "));
         QCOMPARE(RunPlayer({"--volume", "99999"}, "virtual:fast", &errors), 2);
+    }
+
+    // Without a codec library beside it the player writes out its own copy,
+    // the build's library byte for byte, and plays through it; where the
+    // copy cannot be written it says the library is missing.
+    void carriedCodec() {
+        QTemporaryDir empty;
+        QVERIFY(empty.isValid());
+        const QString capture = dir_.filePath("carried.wav");
+        QCOMPARE(RunPlayer({"--exit-at-end", speech_}, "file:" + capture, nullptr, empty.path() + "/"), 0);
+        QFile written(empty.filePath("trc.dll")), built(kBin + "/trc.dll");
+        QVERIFY(written.open(QIODevice::ReadOnly) && built.open(QIODevice::ReadOnly));
+        QVERIFY(written.size() > 0);
+        QVERIFY(written.readAll() == built.readAll());
+        QCOMPARE(QDir(empty.path()).entryList(QDir::Files), QStringList{"trc.dll"});
+        const QString decoded = dir_.filePath("carried-decoded.wav");
+        QProcess convert;
+        convert.start(kBin + "/murmex", {"convert", speech_, decoded});
+        QVERIFY(convert.waitForFinished(60000));
+        QVERIFY(WavData(capture).size() > 100000);
+        QCOMPARE(WavData(capture), WavData(decoded));
+
+        QString errors;
+        QCOMPARE(RunPlayer({"--exit-at-end", speech_}, "virtual:fast", &errors, empty.filePath("gone") + "/"), 1);
+        QVERIFY2(errors.contains("MXDPlayer: trc.dll not found."), qPrintable(errors));
     }
 };
 
