@@ -26,6 +26,7 @@
 
 class QAction;
 class QLabel;
+class QMenu;
 class QSplitter;
 class QThread;
 
@@ -171,6 +172,9 @@ private:
     CVRListView* recorderList_ = nullptr;
     TransferProgressDialog* progress_ = nullptr;
     QLabel* status_ = nullptr;
+    QMenu* filePopup_ = nullptr;
+    QMenu* folderPopup_ = nullptr;
+    QMenu* directoryPopup_ = nullptr;
     class QToolBar* toolBar_ = nullptr;
 };
 

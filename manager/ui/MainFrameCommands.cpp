@@ -148,6 +148,36 @@ void CMainFrame::BuildMenus() {
     help->addAction(actions_[kCmdAbout]);
     for (QMenu* menu : {file, filePopup, directory, edit, view, help})
         connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommands);
+
+    // Menu 153: the PC panes' right-click popups.
+    const auto popup = [this](const QString& name, std::initializer_list<int> ids) {
+        auto* menu = new QMenu(name, this);
+        menu->setObjectName(name);
+        for (int id : ids) {
+            if (id)
+                menu->addAction(actions_[id]);
+            else
+                menu->addSeparator();
+        }
+        connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommands);
+        return menu;
+    };
+    filePopup_ = popup("File", {kCmdOpen, kCmdConvertToWave, kCmdConvertToMxd, kCmdEncodeWithLibrary, 0, kCmdCut,
+                                kCmdCopy, kCmdPaste, kCmdDelete, 0, kCmdSelectAll, kCmdRefresh});
+    folderPopup_ = popup("Folder", {kCmdCut, kCmdCopy, kCmdPaste, kCmdDelete, 0, kCmdSelectAll, kCmdRefresh});
+    directoryPopup_ = popup("Directory", {kCmdNewFolder, 0, kCmdCut, kCmdCopy, kCmdPaste, kCmdDelete, 0, kCmdSelectAll,
+                                          kCmdRefresh});
+    connect(tree_, &CDirTreeView::ContextMenuAt, this, [this](const QPoint& at) { directoryPopup_->popup(at); });
+    connect(files_, &ListPane::ContextMenuAt, this, [this](int row, const QPoint& at) {
+        if (row < 0 || files_->ShowsVolumes()) {
+            directoryPopup_->popup(at);
+        } else if (files_->IsFolderRow(row)) {
+            folderPopup_->popup(at);
+        } else {
+            files_->RecomputeFacts();
+            filePopup_->popup(at);
+        }
+    });
 }
 
 void CMainFrame::BuildToolBar() {

@@ -2,6 +2,9 @@
 // keys, view modes, the models' invariants and the accessible names.
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QComboBox>
 #include <QDir>
 #include <QListView>
@@ -104,6 +107,36 @@ private slots:
                 if (!row.details) QCOMPARE(pane->IconView()->viewMode(), row.iconMode);
             }
             QCOMPARE(frame.Files()->SelectedRows(), std::vector<int>{1});
+        }
+    }
+
+    void RightClicksOpenThePopupOfWhatIsUnderThePointer() {
+        test::TempDir dir;
+        QDir().mkpath(QString::fromStdString(dir.File("folder")));
+        test::WriteFileBytes(dir.File("file.wav"), {1});
+        CMainFrame frame;
+        frame.OpenPath(QString::fromStdString(dir.Path()));
+        frame.show();
+        QTRY_COMPARE(frame.Files()->Model()->rowCount(), 2);
+        QTreeView* view = frame.Files()->DetailsView();
+        const auto rightClick = [&](const QPoint& at) {
+            QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(view->viewport(), &event);
+        };
+        const struct {
+            QPoint at;
+            const char* popup;
+        } table[] = {
+            {view->visualRect(frame.Files()->Model()->index(frame.Files()->RowOfName("folder"), 0)).center(), "Folder"},
+            {view->visualRect(frame.Files()->Model()->index(frame.Files()->RowOfName("file.wav"), 0)).center(), "File"},
+            {QPoint(5, view->viewport()->height() - 5), "Directory"},
+        };
+        for (const auto& row : table) {
+            rightClick(row.at);
+            auto* popup = frame.findChild<QMenu*>(row.popup);
+            QVERIFY(popup);
+            QTRY_VERIFY2(popup->isVisible(), row.popup);
+            popup->hide();
         }
     }
 
