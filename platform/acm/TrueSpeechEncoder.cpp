@@ -18,9 +18,11 @@ using Subframe = std::array<double, ts::kSubframeSamples>;
 
 constexpr std::size_t N = ts::kSubframeSamples;
 constexpr std::size_t P = ts::kOrder;
-// Weighting W(z) = A(z/g1) / A(z/g2): noise follows the formants, a little.
-constexpr double kZeroWidening = 0.9;
-constexpr double kPoleWidening = 0.6;
+// Weighting W(z) = A(z/g1) / A(z/g2): the noise follows the speech's own
+// spectrum band by band (g1 = 1), with the formant peaks only a little
+// smoothed, so that no band is left with more noise than speech.
+constexpr double kZeroWidening = 1.0;
+constexpr double kPoleWidening = 0.2;
 constexpr double kQ12 = 4096.0;
 
 template <typename T>
