@@ -55,7 +55,8 @@ struct Weighting {
 
 // Predictor by the autocorrelation method: an asymmetric window that peaks
 // late in the frame (the last two subframes take this predictor as it is),
-// a lag window against sharp peaks and a floor of white noise.
+// a narrow lag window (30 Hz: wider ones smear a strong harmonic over its
+// neighbours) and a floor of white noise.
 Coefficients AnalysePredictor(std::span<const double> s, std::array<double, P>& reflection) {
     const std::size_t n = s.size();
     const std::size_t rise = n * 3 / 4;
@@ -73,7 +74,7 @@ Coefficients AnalysePredictor(std::span<const double> s, std::array<double, P>& 
     if (!(r[0] > 1e-3 * static_cast<double>(n))) return a;  // silence: a flat predictor
     r[0] *= 1.0001;
     for (std::size_t k = 1; k <= P; ++k) {
-        const double x = 2 * std::numbers::pi * 60.0 * static_cast<double>(k) / 8000.0;
+        const double x = 2 * std::numbers::pi * 30.0 * static_cast<double>(k) / 8000.0;
         r[k] *= std::exp(-0.5 * x * x);
     }
     double e = r[0];
