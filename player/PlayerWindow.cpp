@@ -249,7 +249,12 @@ bool PlayerWindow::ChordHeld() const {
 }
 
 void PlayerWindow::ShowFrameStatistics() {
-    ShowBox(this, kCaption, QString::fromStdString(FrameStatisticsText(engine_->FrameData())));
+    // The formats are translated as they stand; one whose conversions differ
+    // from the English is not used (FrameStatisticsText checks).
+    StatisticsFormats formats;
+    for (std::string* format : {&formats.count, &formats.positions, &formats.tail})
+        *format = tr(format->c_str()).toStdString();
+    ShowBox(this, kCaption, QString::fromStdString(FrameStatisticsText(engine_->FrameData(), formats)));
 }
 
 void PlayerWindow::PlayCommand() {

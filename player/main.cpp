@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "PlayerCommandLine.h"
+#include "PlayerTranslations.h"
 #include "PlayerVersion.h"
 #include "PlayerWindow.h"
 
@@ -30,13 +31,15 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName("MXDPlayer");
     QApplication::setApplicationVersion(kPlayerVersion);
     QApplication::setDesktopFileName("MXDPlayer");
+    InstallPlayerTranslations(app);
 
     PlayerWindow window(line.exitAtEnd);
     PlayerAutomation automation;
     if (line.automation) {
         if (!automation.Register()) {
             window.ShowBox(nullptr, "MXDPlayer",
-                           "OLE initialization failed.  Make sure that the OLE libraries are the correct version.");
+                           PlayerWindow::tr("OLE initialization failed.  Make sure that the OLE libraries are the "
+                                            "correct version."));
             return 1;
         }
         window.SetAutomation(&automation);

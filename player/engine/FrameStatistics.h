@@ -6,9 +6,26 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace murmex::player {
 
-std::string FrameStatisticsText(std::span<const std::uint8_t> frameData);
+// The printf formats of the text, replaceable by translations that take the
+// same conversions (see SameConversions).
+struct StatisticsFormats {
+    // The class code and its count.
+    std::string count = "Code %2.2X : %8.llu";
+    // Hours, minutes, seconds and offset of the first and of the last frame.
+    std::string positions =
+        " , First Code Pos : %.1llu:%2.2llu:%2.2lluSec(%7.7Xh) , Last Code Pos : %.1llu:%2.2llu:%2.2lluSec(%7.7Xh)\n";
+    // The count of frames starting with 1000 in binary.
+    std::string tail = "\n80h Code Count : %llu";
+};
+
+std::string FrameStatisticsText(std::span<const std::uint8_t> frameData, const StatisticsFormats& formats = {});
+
+// True when both texts hold the same printf conversions in the same order
+// ("%%" is no conversion), so one can stand for the other as a format.
+bool SameConversions(std::string_view a, std::string_view b);
 
 }  // namespace murmex::player

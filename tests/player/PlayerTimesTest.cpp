@@ -94,6 +94,36 @@ TEST(PlayerTimes, FrameStatisticsText) {
         "Code E0 :        1 , First Code Pos : 0:00:00Sec(0000030h) , Last Code Pos : 0:00:00Sec(0000030h)\n"
         "\n80h Code Count : 1";
     EXPECT_EQ(FrameStatisticsText(data), expected);
+
+    // Formats in another language are used when they take the same
+    // arguments; one that would not falls back to the English.
+    StatisticsFormats translated;
+    translated.count = "[%2.2X] %8.llu";
+    translated.positions = " %.1llu:%2.2llu:%2.2llu(%7.7Xh)-%.1llu:%2.2llu:%2.2llu(%7.7Xh) 100%%\n";
+    translated.tail = "\n80h: %s";
+    const std::string text = FrameStatisticsText(data, translated);
+    EXPECT_TRUE(text.starts_with("[00]         \n[20]         \n[40]        1 0:00:16(0000036h)-0:00:16(0000036h) 100%\n"))
+        << text;
+    EXPECT_TRUE(text.ends_with("\n80h Code Count : 1")) << text;
+}
+
+TEST(PlayerTimes, SameConversions) {
+    struct Row {
+        const char* a;
+        const char* b;
+        bool same;
+    } rows[] = {
+        {"Code %2.2X : %8.llu", "コード %2.2X : %8.llu", true},
+        {"Code %2.2X : %8.llu", "%8.llu %2.2X", false},  // order matters
+        {"Code %2.2X : %8.llu", "Code %2.2X : %8.lu", false},
+        {"%llu", "%llu 100%%", true},
+        {"%llu", "%llu %", false},  // a dangling '%' is a conversion
+        {"%7.7Xh", "%7.7Xh%n", false},
+        {"%1 version %2", "%1 バージョン %2", true},
+        {"%1 version %2", "%1バージョン %2", false},
+        {"no conversions", "なし", true},
+    };
+    for (const Row& row : rows) EXPECT_EQ(SameConversions(row.a, row.b), row.same) << row.a << " | " << row.b;
 }
 
 }  // namespace

@@ -9,21 +9,27 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
+#include <QXmlStreamReader>
 
 #include <cstdlib>
 #include <functional>
 
+#include "FrameStatistics.h"
 #include "PlayerCommandLine.h"
+#include "PlayerTranslations.h"
 #include "PlayerWindow.h"
 
 using namespace murmex::player;
@@ -424,6 +430,62 @@ private slots:
         QString errors;
         QCOMPARE(RunPlayer({"--exit-at-end", speech_}, "virtual:fast", &errors, empty.filePath("gone") + "/"), 1);
         QVERIFY2(errors.contains("MXDPlayer: trc.dll not found."), qPrintable(errors));
+    }
+
+    // Every Japanese text takes the arguments its English takes, and under a
+    // Japanese locale the menus, the boxes, the statistics and Qt's own
+    // texts are Japanese.
+    void japanese() {
+        QFile ts(MURMEX_PLAYER_SOURCE_DIR "/translations/mxdplayer_ja.ts");
+        QVERIFY(ts.open(QIODevice::ReadOnly));
+        QXmlStreamReader xml(&ts);
+        QString source;
+        int translations = 0;
+        while (xml.readNext() != QXmlStreamReader::EndDocument && !xml.hasError()) {
+            if (!xml.isStartElement()) continue;
+            if (xml.name() == u"source") source = xml.readElementText();
+            if (xml.name() != u"translation") continue;
+            const QString translation = xml.readElementText();
+            const QString pair = source + " | " + translation;
+            QVERIFY2(!translation.isEmpty() && translation != source, qPrintable(pair));
+            QVERIFY2(SameConversions(source.toStdString(), translation.toStdString()), qPrintable(pair));
+            ++translations;
+        }
+        QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+        QVERIFY(translations > 0);
+
+        InstallPlayerTranslations(*qApp, QLocale(QLocale::Japanese, QLocale::Japan));
+        const auto uninstall = qScopeGuard([] {
+            for (QTranslator* t : qApp->findChildren<QTranslator*>()) {
+                QCoreApplication::removeTranslator(t);
+                delete t;
+            }
+        });
+        BoxAnswerer user;
+        PlayerWindow w;
+        w.show();
+        QStringList menus;
+        for (QAction* menu : w.menuBar()->actions()) menus << menu->text();
+        QCOMPARE(menus, (QStringList{"ファイル(&F)", "オプション(&O)", "ヘルプ(&H)"}));
+        QCOMPARE(w.findChild<QAction*>("exit")->text(), QString("終了(&X)"));
+        QCOMPARE(w.findChild<QPushButton*>("play")->accessibleName(), QString("再生"));
+        QCOMPARE(w.findChild<QSlider*>("volume")->accessibleName(), QString("音量"));
+
+        QVERIFY(!w.OpenPath(dir_.filePath("missing.mxd")));
+        QCOMPARE(user.texts.value(0), "ファイルが見つかりません : " + dir_.filePath("missing.mxd"));
+        QVERIFY(w.OpenPath(speech_));
+        QTest::mouseClick(w.findChild<QPushButton*>("play"), Qt::LeftButton,
+                          Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
+        QVERIFY2(user.texts.value(1).startsWith("コード 00 :"), qPrintable(user.texts.value(1)));
+        QVERIFY(user.texts.value(1).contains("最初の位置 : 0:00:00秒(0000000h)"));
+        QVERIFY(user.texts.value(1).contains("\n80h コード数 : "));
+        Trigger(w, "about");
+        QCOMPARE(user.captions.value(2), QString("MXDPlayer のバージョン情報"));
+        QVERIFY(user.texts.value(2).startsWith("MXDPlayer バージョン "));
+
+        if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_ja.qm"))
+            QSKIP("Qt's own Japanese texts are not installed");
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString("キャンセル"));
     }
 };
 
