@@ -15,12 +15,12 @@ cd "$work"
 now() { date +%s.%N; }
 best() { printf '%s\n' "$@" | sort -g | head -n1; }
 
-# `fill_card MURMEX IMAGE VARIANT` formats a card image and writes into ./pc
-# the files that fill it exactly, as data messages of 40 whole blocks each
-# (the name prefix counts), the rest in one last file. Sets files (how many)
-# and payload (their bytes).
+# `fill_card MURMEX IMAGE VARIANT [BLOCKS]` formats a card image and writes
+# into ./pc the files that fill it exactly, as data messages of BLOCKS (40)
+# whole blocks each (the name prefix counts), the rest in one last file. Sets
+# files (how many) and payload (their bytes).
 fill_card() {
-  local murmex=$1 image=$2 variant=$3 block free_blocks left blocks name
+  local murmex=$1 image=$2 variant=$3 per=${4:-40} block free_blocks left blocks name
   "$murmex" format "$image" --variant "$variant"
   read -r block free_blocks < <("$murmex" --image "$image" info --json |
     python3 -c 'import json,sys; d=json.load(sys.stdin); print(d["block_size"], d["free_blocks"])')
@@ -28,7 +28,7 @@ fill_card() {
   files=0
   left=$free_blocks
   while [ "$left" -gt 0 ]; do
-    blocks=$(( left < 40 ? left : 40 ))
+    blocks=$(( left < per ? left : per ))
     name=$(printf 'f%03d.bin' "$files")
     head -c $(( blocks * block - 4 - ${#name} - 1 )) /dev/urandom > "pc/$name"
     left=$(( left - blocks ))

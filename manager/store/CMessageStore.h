@@ -36,6 +36,10 @@ public:
     void SetNoticeHook(std::function<void(const std::string&)> hook) { notice_ = std::move(hook); }
     bool RecoveredAtLastMount() const { return recovered_; }
     int WriteBack();
+    // Passed to every layout (CardLayout::SetRecoveryCopies); for the benchmark.
+    void SetRecoveryCopies(bool on) {
+        for (const auto& layout : layouts_) layout->SetRecoveryCopies(on);
+    }
     std::uint32_t GetVariantCode() const { return code_; }
     const VariantDescriptor* GetVariant() const;
 

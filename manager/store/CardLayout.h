@@ -43,6 +43,9 @@ public:
     // System area.
     int Mount(BlockDevice& device);
     int WriteBack();
+    // Whether in-place rewrites go through a recovery copy (on unless
+    // turned off; only the benchmark that weighs the copy turns it off).
+    void SetRecoveryCopies(bool on) { recoveryCopies_ = on; }
 
     // Block chains and allocation.
     std::uint32_t GetBlockCount() const { return variant_.blockCount; }
@@ -123,6 +126,7 @@ private:
     std::vector<std::uint8_t> linkArea_;    // the whole link block (DVR format)
     std::vector<std::uint8_t> onCardLinks_; // the link table as the card holds it
     std::uint32_t copySequence_ = 0;        // of the last recovery copy written
+    bool recoveryCopies_ = true;
     SlotDirectory directory_;
 };
 

@@ -169,7 +169,7 @@ std::uint32_t CardLayout::RecoveryBlock() const {
 // without an erased page to spare for the copy's header) is rewritten
 // without one.
 int CardLayout::RewriteInPlace(std::uint32_t target, std::span<const std::uint8_t> block) {
-    const std::uint32_t copyBlock = RecoveryBlock();
+    const std::uint32_t copyBlock = recoveryCopies_ ? RecoveryBlock() : 0;
     const auto copy = copyBlock ? EncodeRecoveryCopy({variant_.code, variant_.blockSize, target, ++copySequence_}, block)
                                 : std::nullopt;
     if (copy && !(device_->EraseBlock(Address(copyBlock)) && device_->WriteBlock(Address(copyBlock), *copy))) return 0;
