@@ -76,6 +76,19 @@ private slots:
         QVERIFY(running.waitForFinished(5000));
     }
 
+    void ImageAtStartConnects() {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (!bus.isConnected()) QSKIP("no session bus (run under dbus-run-session)");
+        test::CardWithMessages card(0xFF000021, 1);
+        QProcess running;
+        running.start(Program(), {"--image", QString::fromStdString(card.image), QString::fromStdString(card.dir.Path())});
+        QTRY_VERIFY_WITH_TIMEOUT(bus.interface()->isServiceRegistered("MurmexPLUS.Document"), 10000);
+        QDBusInterface document("MurmexPLUS.Document", "/", "MurmexPLUS.Document", bus);
+        QTRY_VERIFY(document.property("Connected").toBool());
+        running.terminate();
+        QVERIFY(running.waitForFinished(5000));
+    }
+
     void WithoutABusTheLocalServerTakesTheArguments() {
         test::TempDir first;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
