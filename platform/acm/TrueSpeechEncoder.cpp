@@ -191,13 +191,17 @@ PulseChoice SearchPulses(const Subframe& h, const Subframe& x) {
     Subframe d{};
     for (std::size_t n = 0; n < N; ++n)
         for (std::size_t m = n; m < N; ++m) d[n] += x[m] * h[m - n];
+    // phi[i][i+k] = sum of h[t] h[t-k] for t = k .. N-1-i: one running sum
+    // per diagonal.
     std::array<std::array<double, N>, N> phi{};
-    for (std::size_t i = 0; i < N; ++i)
-        for (std::size_t j = i; j < N; ++j) {
-            double s = 0;
-            for (std::size_t m = j; m < N; ++m) s += h[m - i] * h[m - j];
-            phi[i][j] = phi[j][i] = s;
+    for (std::size_t k = 0; k < N; ++k) {
+        double sum = 0;
+        for (std::size_t i = N - k; i-- > 0;) {
+            const std::size_t t = N - 1 - i;
+            sum += h[t] * h[t - k];
+            phi[i][i + k] = phi[i + k][i] = sum;
         }
+    }
 
     std::array<int, K> chosen{};
     std::array<bool, N> used{};
@@ -283,7 +287,7 @@ int TrueSpeechEncoder::OpenLoopLag(std::size_t half) const {
     return best;
 }
 
-void TrueSpeechEncoder::EncodeSubframe(ts::Frame& frame, std::size_t q, std::span<const double> speech,
+double TrueSpeechEncoder::EncodeSubframe(ts::Frame& frame, std::size_t q, std::span<const double> speech,
                                        const Coefficients& weightingPredictor) {
     const Weighting weighting(weightingPredictor);
     Coefficients synthesis{};
@@ -337,7 +341,12 @@ void TrueSpeechEncoder::EncodeSubframe(ts::Frame& frame, std::size_t q, std::spa
 
     ts::Subframe decoded, heard;
     synthesis_.RunSubframe(frame, q, decoded, heard);
-    for (std::size_t n = 0; n < N; ++n) weighting.Step(speech[n] - decoded[n], errorWeighting_);
+    double error = 0;
+    for (std::size_t n = 0; n < N; ++n) {
+        const double e = weighting.Step(speech[n] - decoded[n], errorWeighting_);
+        error += e * e;
+    }
+    return error;
 }
 
 std::array<std::uint8_t, ts::kFrameBytes> TrueSpeechEncoder::Encode(std::span<const std::int16_t, ts::kFrameSamples> pcm) {
@@ -354,8 +363,6 @@ std::array<std::uint8_t, ts::kFrameBytes> TrueSpeechEncoder::Encode(std::span<co
     std::array<double, P> reflection{};
     const Coefficients current = AnalysePredictor(s, reflection);
     for (std::size_t i = 0; i < P; ++i) frame.reflection[i] = NearestCode(i, reflection[i]);
-    frame.interpolate = true;
-    synthesis_.StartFrame(frame);
 
     // The weighting per subframe, blended as the decoder blends its predictor.
     std::array<Coefficients, ts::kSubframes> weighting{};
@@ -374,8 +381,30 @@ std::array<std::uint8_t, ts::kFrameBytes> TrueSpeechEncoder::Encode(std::span<co
         frame.lagBase[half] = static_cast<std::uint8_t>(std::clamp(lag - ts::kMinLag - 2, 0, ts::kMaxLag - ts::kMinLag));
     }
 
-    for (std::size_t q = 0; q < ts::kSubframes; ++q)
-        EncodeSubframe(frame, q, std::span(s).subspan(q * N, N), weighting[q]);
+    // Blending the predictors helps most frames, but not those where the
+    // sound changes at the frame's start: both are tried, the one with
+    // the smaller weighted error kept.
+    const ts::Synthesis before = synthesis_;
+    const FilterMemory errorBefore = errorWeighting_;
+    const auto tryFrame = [&](bool interpolate) {
+        synthesis_ = before;
+        errorWeighting_ = errorBefore;
+        frame.interpolate = interpolate;
+        synthesis_.StartFrame(frame);
+        double error = 0;
+        for (std::size_t q = 0; q < ts::kSubframes; ++q)
+            error += EncodeSubframe(frame, q, std::span(s).subspan(q * N, N), weighting[q]);
+        return error;
+    };
+    const double blendedError = tryFrame(true);
+    const ts::Frame blended = frame;
+    const ts::Synthesis blendedSynthesis = synthesis_;
+    const FilterMemory blendedWeighting = errorWeighting_;
+    if (tryFrame(false) >= blendedError) {
+        frame = blended;
+        synthesis_ = blendedSynthesis;
+        errorWeighting_ = blendedWeighting;
+    }
     synthesis_.EndFrame();
     previous_ = current;
     return ts::Pack(frame);

@@ -31,7 +31,8 @@ public:
 private:
     static constexpr std::size_t kPitchHistory = truespeech::kMaxLag + 1;
 
-    void EncodeSubframe(truespeech::Frame& frame, std::size_t q, std::span<const double> speech,
+    // Returns the subframe's weighted error energy.
+    double EncodeSubframe(truespeech::Frame& frame, std::size_t q, std::span<const double> speech,
                         const Coefficients& weighting);
     int OpenLoopLag(std::size_t half) const;
 

@@ -70,8 +70,8 @@ TEST_P(TrueSpeechQuality, EnvelopeAtLeastAsGsm) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Voices, TrueSpeechQuality,
-                         ::testing::Values(Voice{"fixture", FixtureVoice, 0.91, 7.7},
-                                           Voice{"synthetic", [] { return SpeechLike(8000, 4.0, 1); }, 0.95, 10.8}),
+                         ::testing::Values(Voice{"fixture", FixtureVoice, 0.915, 7.5},
+                                           Voice{"synthetic", [] { return SpeechLike(8000, 4.0, 1); }, 0.95, 10.6}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Sounds at an encoder's edges: each encodes to whole frames (the last one
