@@ -36,7 +36,7 @@ timed_put() {
 }
 
 declare -A times
-for r in $(seq "$rounds"); do
+for _ in $(seq "$rounds"); do
   for mode in image bridge; do
     times[$mode-with]+=" $(timed_put "$mode-with" "$mode")"
     times[$mode-without]+=" $(timed_put "$mode-without" "$mode" --without-copy)"
@@ -47,8 +47,10 @@ done
 
 printf 'variant %s, %d files of up to %d blocks, %d bytes of file data\n' "$variant" "$files" "${4:-40}" "$payload"
 for mode in image bridge; do
+  # shellcheck disable=SC2086 # the times are words to split
+  with=$(best ${times[$mode-with]})
   # shellcheck disable=SC2086
-  with=$(best ${times[$mode-with]}); without=$(best ${times[$mode-without]})
+  without=$(best ${times[$mode-without]})
   printf '%-6s put without copy: %.3f s\n' "$mode" "$without"
   printf '%-6s put with copy:    %.3f s  ratio %.3f  extra %.2f ms per file\n' "$mode" "$with" \
     "$(echo "$with / $without" | bc -l)" "$(echo "($with - $without) * 1000 / $files" | bc -l)"
