@@ -20,19 +20,17 @@ put="$build/bin/recovery_copy_put"
 fill_card "$murmex" blank.tmf "$variant" "${4:-40}"
 
 # `timed_put NAME MODE [--without-copy]` uploads ./pc onto a fresh copy of the
-# blank card NAME.tmf and prints the seconds it took.
+# blank card NAME.tmf and prints the seconds the upload took (the driver
+# times it, so the program's start and the connect stay out).
 timed_put() {
-  local name=$1 mode=$2 t0 t1
+  local name=$1 mode=$2
   shift 2
   cp blank.tmf "$name.tmf"
-  t0=$(now)
   if [ "$mode" = bridge ]; then
     MURMEX_BRIDGE_EMULATOR="$work/$name.tmf" "$put" --bridge "$@" pc/*
   else
     "$put" --image "$name.tmf" "$@" pc/*
   fi
-  t1=$(now)
-  echo "$t1 - $t0" | bc -l
 }
 
 declare -A times

@@ -1,9 +1,11 @@
 // The upload of recovery_copy_bench.sh: `murmex put FILE... --folder All` in
 // one process, on an image or through the bridge, with the store's recovery
 // copies on or (with --without-copy) off, so the script can weigh the copy.
-// Nothing else in the suite turns the copies off.
+// Nothing else in the suite turns the copies off. Prints the seconds the
+// upload took, without the program's start and the connect.
 //
 //   recovery_copy_put (--image IMAGE | --bridge) [--without-copy] FILE...
+#include <chrono>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -77,7 +79,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     UploadJob job(recorder, device, frontEnd, args->files, UploadJob::kAllFolders);
+    const auto start = std::chrono::steady_clock::now();
     const JobOutcome outcome = job.Run();
+    std::printf("%.6f\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     device.Close();
     return outcome.errors || outcome.cancelled ? 1 : 0;
 }
