@@ -17,7 +17,7 @@ using FilterMemory = TrueSpeechEncoder::FilterMemory;
 using Subframe = std::array<double, ts::kSubframeSamples>;
 
 constexpr std::size_t N = ts::kSubframeSamples;
-constexpr std::size_t P = ts::kOrder;
+constexpr std::size_t P = TrueSpeechEncoder::kWeightOrder;
 // Weighting W(z) = A(z/g1) / A(z/g2): the noise follows the speech's own
 // spectrum band by band (g1 = 1), with the formant peaks only a little
 // smoothed, so that no band is left with more noise than speech.
@@ -56,7 +56,9 @@ struct Weighting {
 // Predictor by the autocorrelation method: an asymmetric window that peaks
 // late in the frame (the last two subframes take this predictor as it is),
 // a narrow lag window (30 Hz: wider ones smear a strong harmonic over its
-// neighbours) and a floor of white noise.
+// neighbours) and a floor of white noise. The recursion runs to the
+// weighting's order; its first eight reflection coefficients are those of
+// the 8th-order predictor the frame carries.
 Coefficients AnalysePredictor(std::span<const double> s, std::array<double, P>& reflection) {
     const std::size_t n = s.size();
     const std::size_t rise = n * 3 / 4;
@@ -292,7 +294,7 @@ double TrueSpeechEncoder::EncodeSubframe(ts::Frame& frame, std::size_t q, std::s
     const Weighting weighting(weightingPredictor);
     Coefficients synthesis{};
     const ts::Predictor& quantised = synthesis_.SubframePredictor(q);
-    for (std::size_t k = 0; k < P; ++k) synthesis[k] = quantised[k] / kQ12;
+    for (std::size_t k = 0; k < ts::kOrder; ++k) synthesis[k] = quantised[k] / kQ12;
 
     // h: an impulse through the decoder's predictor and the weighting.
     Subframe h{};
@@ -308,7 +310,7 @@ double TrueSpeechEncoder::EncodeSubframe(ts::Frame& frame, std::size_t q, std::s
     Subframe x{};
     {
         FilterMemory ringing{};
-        for (std::size_t k = 0; k < P; ++k) ringing.out[k] = synthesis_.SpeechMemory(static_cast<int>(k + 1));
+        for (std::size_t k = 0; k < ts::kOrder; ++k) ringing.out[k] = synthesis_.SpeechMemory(static_cast<int>(k + 1));
         FilterMemory error = errorWeighting_;
         const Coefficients none{};
         for (std::size_t n = 0; n < N; ++n) {
@@ -362,7 +364,7 @@ std::array<std::uint8_t, ts::kFrameBytes> TrueSpeechEncoder::Encode(std::span<co
     ts::Frame frame;
     std::array<double, P> reflection{};
     const Coefficients current = AnalysePredictor(s, reflection);
-    for (std::size_t i = 0; i < P; ++i) frame.reflection[i] = NearestCode(i, reflection[i]);
+    for (std::size_t i = 0; i < ts::kOrder; ++i) frame.reflection[i] = NearestCode(i, reflection[i]);
 
     // The weighting per subframe, blended as the decoder blends its predictor.
     std::array<Coefficients, ts::kSubframes> weighting{};

@@ -1,7 +1,8 @@
 // Our True Speech encoder, by analysis through synthesis. Per frame: an
 // 8th-order predictor from the frame's autocorrelation, its reflection
 // coefficients rounded to the format's codebooks. Per subframe, against a
-// perceptually weighted error (the predictor's own zeros and poles, widened):
+// perceptually weighted error (zeros of a finer, 10th-order envelope of the
+// speech, its poles widened):
 // the pitch lag and two-tap filter, then seven pulses and their common scale,
 // each chosen by what the decoder would make of it. The decoder's state runs
 // alongside (truespeech::Synthesis), so the two never drift apart.
@@ -22,8 +23,11 @@ public:
     // one another (the encoder keeps the state between them).
     std::array<std::uint8_t, truespeech::kFrameBytes> Encode(std::span<const std::int16_t, truespeech::kFrameSamples> pcm);
 
-    using Coefficients = std::array<double, truespeech::kOrder>;  // a[0] weighs y[n-1]
-    // The memories of a pole-zero filter of order 8: its last inputs and outputs.
+    // The weighting follows a finer envelope than the format's predictor
+    // can carry; the predictor's coefficients are the first of these.
+    static constexpr std::size_t kWeightOrder = 10;
+    using Coefficients = std::array<double, kWeightOrder>;  // a[0] weighs y[n-1]
+    // The memories of a pole-zero filter: its last inputs and outputs.
     struct FilterMemory {
         Coefficients in{}, out{};
     };

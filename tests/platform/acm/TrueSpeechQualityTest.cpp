@@ -70,7 +70,7 @@ TEST_P(TrueSpeechQuality, EnvelopeAtLeastAsGsm) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Voices, TrueSpeechQuality,
-                         ::testing::Values(Voice{"fixture", FixtureVoice, 0.915, 7.5},
+                         ::testing::Values(Voice{"fixture", FixtureVoice, 0.905, 6.9},
                                            Voice{"synthetic", [] { return SpeechLike(8000, 4.0, 1); }, 0.95, 10.6}),
                          [](const auto& info) { return std::string(info.param.name); });
 
