@@ -6,6 +6,10 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusInterface>
+#include <QDBusReply>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -26,6 +30,8 @@
 
 #include <cstdlib>
 #include <functional>
+
+#include <signal.h>
 
 #include "FrameStatistics.h"
 #include "PlayerCommandLine.h"
@@ -350,6 +356,51 @@ private slots:
         QCOMPARE(released.size(), 1);
         QVERIFY(w.isVisible());  // shown: the last release does not end it
         QVERIFY(w.close());
+    }
+
+    // On a private session bus: a client's Hold starts the player from its
+    // service file; a second automation start finds the name taken. Then,
+    // in this process, a bus client's hold hides a closed window and the
+    // client leaving the bus releases it.
+    void automationOnTheBus() {
+        if (qEnvironmentVariableIsEmpty("MURMEX_PRIVATE_SESSION_BUS"))
+            QSKIP("runs on the private session bus of its own test");
+        const QString name = "MXDPlayer.Application";
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        QVERIFY(bus.isConnected());
+        QDBusInterface started(name, "/Application", name, bus);
+        QCOMPARE(started.call("Hold").type(), QDBusMessage::ReplyMessage);
+        const QDBusReply<uint> pid = bus.interface()->servicePid(name);
+        QVERIFY(pid.isValid());
+        // Shown, the started player stays after the release; it is ended here.
+        const auto end = qScopeGuard([&] { ::kill(static_cast<pid_t>(pid.value()), SIGTERM); });
+        QString errors;  // unattended, so the failure shows no box
+        QCOMPARE(RunPlayer({"--automation", "--exit-at-end"}, "virtual:fast", &errors), 1);
+        QVERIFY2(errors.contains("MXDPlayer: OLE initialization failed."), qPrintable(errors));
+        QCOMPARE(started.call("Release").type(), QDBusMessage::ReplyMessage);
+        QVERIFY(bus.interface()->isServiceRegistered(name).value());
+        QCOMPARE(::kill(static_cast<pid_t>(pid.value()), SIGTERM), 0);
+        QTRY_VERIFY(!bus.interface()->isServiceRegistered(name).value());
+
+        PlayerAutomation automation;
+        QVERIFY(automation.Register());
+        PlayerWindow w;
+        w.SetAutomation(&automation);
+        QSignalSpy released(&automation, &PlayerAutomation::LastReleased);
+        {
+            QDBusConnection client = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "holder");
+            QDBusInterface player(name, "/Application", name, client);
+            player.asyncCall("Hold");
+            QTRY_VERIFY(automation.Held());
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QVERIFY(!w.close());
+            QVERIFY(!w.isVisible());
+        }
+        QDBusConnection::disconnectFromBus("holder");
+        QTRY_COMPARE(released.size(), 1);
+        QVERIFY(!automation.Held());
+        bus.unregisterService(name);
     }
 
     void accessibilityTree() {
