@@ -389,8 +389,8 @@ private slots:
         QSignalSpy released(&automation, &PlayerAutomation::LastReleased);
         {
             QDBusConnection client = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "holder");
-            QDBusInterface player(name, "/Application", name, client);
-            player.asyncCall("Hold");
+            // Asynchronous: the player answers from this very thread.
+            client.asyncCall(QDBusMessage::createMethodCall(name, "/Application", name, "Hold"));
             QTRY_VERIFY(automation.Held());
             w.show();
             QVERIFY(QTest::qWaitForWindowExposed(&w));
