@@ -22,19 +22,11 @@
 #include "CardFormatter.h"
 #include "CardRepair.h"
 #include "FuzzSupport.h"
+#include "VariantDetector.h"
 #include "VariantTable.h"
 
 namespace murmex {
 namespace {
-
-class Answer : public TwoModeQuestion {
-public:
-    explicit Answer(bool yes) : yes_(yes) {}
-    bool HasTwoRecordModes() override { return yes_; }
-
-private:
-    bool yes_;
-};
 
 using fuzz::Broken;
 
@@ -93,7 +85,7 @@ void WriteSeeds(const std::string& folder) {
         device.SetCardImageMode(true);
         if (!device.ConnectImage(path) || !FormatCard(device, v, {}).empty()) SeedFailed(v, "formatting");
         CRecorder recorder;
-        Answer answer(true);
+        PresetTwoModeAnswer answer(true);
         MessageInfo info;
         info.length = v.blockSize + 900;
         const std::vector<std::uint8_t> data(info.length, 0x42);
@@ -126,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CCardDevice device;
     device.SetCardImageMode(true);
     if (!device.ConnectImage(input->path)) return 0;
-    Answer answer(input->twoModes);
+    PresetTwoModeAnswer answer(input->twoModes);
     CMessageStore store;
     const CheckReport found = MountAndCheck(store, device, answer);
     ExpectBlocksOnCard(found);

@@ -25,6 +25,7 @@
 #include "FuzzSupport.h"
 #include "JobFrontEnd.h"
 #include "RecoveryCopy.h"
+#include "VariantDetector.h"
 #include "VariantTable.h"
 
 namespace murmex {
@@ -36,15 +37,6 @@ constexpr std::uint32_t kPiecesPerMessage = 3;
 constexpr std::uint64_t kReadBudget = 4u << 20;
 constexpr std::size_t kMessagesToDelete = 3;
 constexpr std::uint32_t kMaxBlocksToDelete = 16;
-
-class Answer : public TwoModeQuestion {
-public:
-    explicit Answer(bool yes) : yes_(yes) {}
-    bool HasTwoRecordModes() override { return yes_; }
-
-private:
-    bool yes_;
-};
 
 class QuietFrontEnd : public JobFrontEnd {
 public:
@@ -105,7 +97,7 @@ int MountAndList(CCardDevice& device, const std::string& path, bool twoModes, st
     // Each connect starts with 16384-byte blocks, as the bridge does.
     if (!device.ConnectImage(path)) return 0;
     recorder = std::make_unique<CRecorder>();
-    Answer answer(twoModes);
+    PresetTwoModeAnswer answer(twoModes);
     if (!recorder->Store().Mount(device, answer)) return 0;
     found = ListEverything(*recorder);
     return 1;
@@ -164,7 +156,7 @@ void WriteSeeds(const std::string& folder) {
         device.SetCardImageMode(true);
         if (!device.ConnectImage(path) || !FormatCard(device, v, {}).empty()) SeedFailed(v, "formatting");
         CRecorder recorder;
-        Answer answer(true);
+        PresetTwoModeAnswer answer(true);
         if (!device.ConnectImage(path) || !recorder.Store().Mount(device, answer)) SeedFailed(v, "mounting");
         struct Message {
             std::uint32_t folder;

@@ -22,21 +22,13 @@
 #include "ListColumns.h"
 #include "RecorderRows.h"
 #include "SortKeys.h"
+#include "VariantDetector.h"
 #include "VariantTable.h"
 
 namespace murmex {
 namespace {
 
 using fuzz::Broken;
-
-class Answer : public TwoModeQuestion {
-public:
-    explicit Answer(bool yes) : yes_(yes) {}
-    bool HasTwoRecordModes() override { return yes_; }
-
-private:
-    bool yes_;
-};
 
 void CheckRows(const std::vector<views::RecorderRow>& rows) {
     for (const views::RecorderRow& row : rows) {
@@ -100,7 +92,7 @@ void WriteSeeds(const std::string& folder) {
         device.SetCardImageMode(true);
         if (!device.ConnectImage(path) || !FormatCard(device, v, {}).empty()) SeedFailed(v, "formatting");
         CRecorder recorder;
-        Answer answer(true);
+        PresetTwoModeAnswer answer(true);
         if (!device.ConnectImage(path) || !recorder.Store().Mount(device, answer)) SeedFailed(v, "mounting");
         std::uint32_t lastBlock = 0;
         const std::pair<std::uint32_t, std::uint8_t> messages[] = {{0, 0}, {0, 2}, {0, 3}, {0, 1}, {1, 2}, {1, 0x80}};
@@ -138,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     device.SetCardImageMode(true);
     if (!device.ConnectImage(card->path)) return 0;
     CRecorder recorder;
-    Answer answer(card->twoModes);
+    PresetTwoModeAnswer answer(card->twoModes);
     if (!recorder.Store().Mount(device, answer)) return 0;
 
     const views::RecorderRows all = views::ListRecorderRows(recorder, std::nullopt);

@@ -17,6 +17,16 @@ public:
     virtual bool HasTwoRecordModes() = 0;
 };
 
+// An answer known beforehand: a remembered choice, or one a program was given.
+class PresetTwoModeAnswer : public TwoModeQuestion {
+public:
+    explicit PresetTwoModeAnswer(bool hasTwoModes) : hasTwoModes_(hasTwoModes) {}
+    bool HasTwoRecordModes() override { return hasTwoModes_; }
+
+private:
+    bool hasTwoModes_;
+};
+
 // The variant code, or 0 when the card is not recognised. Switches the device
 // to 8192-byte blocks for 4 MB and 8 MB cards.
 std::uint32_t DetectVariant(BlockDevice& device, TwoModeQuestion& question);

@@ -90,16 +90,6 @@ public:
     CCardDevice device;
 };
 
-// The SP/LP answer the first mount was given, for the mount after the repair.
-class SameAnswer : public TwoModeQuestion {
-public:
-    explicit SameAnswer(std::uint32_t code) : yes_(code != 0xFF000005) {}
-    bool HasTwoRecordModes() override { return yes_; }
-
-private:
-    bool yes_;
-};
-
 bool Agreed(const Options& o, TerminalFrontEnd& frontEnd, const CheckReport& r) {
     if (!o.answer && ::isatty(STDIN_FILENO) == 0) {
         frontEnd.Error("--repair changes the card: answer on a terminal, or give --yes");
@@ -200,7 +190,8 @@ int RunFsck(const Options& o) {
     const RepairOutcome outcome = RepairCard(store, device, found);
     for (const std::string& failure : outcome.failures) frontEnd.Error(failure);
     CMessageStore after;
-    SameAnswer answer(store.GetVariantCode());
+    // The SP/LP answer the first mount was given, for the mount after the repair.
+    PresetTwoModeAnswer answer(store.GetVariantCode() != 0xFF000005);
     const CheckReport left = MountAndCheck(after, device, answer);
     out["repair"] = {{"backup", backup ? json(*backup) : json(nullptr)},
                      {"repaired", outcome.repaired},
