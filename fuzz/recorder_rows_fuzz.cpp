@@ -97,6 +97,9 @@ void WriteSeeds(const std::string& folder) {
         std::uint32_t lastBlock = 0;
         const std::pair<std::uint32_t, std::uint8_t> messages[] = {{0, 0}, {0, 2}, {0, 3}, {0, 1}, {1, 2}, {1, 0x80}};
         for (const auto& [f, type] : messages) {
+            // Continuations (types 2 and 3) exist on generation 2 cards only.
+            const bool continuation = type == 2 || type == 3;
+            if (continuation && v.encoding != DirectoryEncoding::Generation2) continue;
             MessageInfo info;
             info.type = type;
             info.length = 600;
