@@ -21,12 +21,15 @@
 #include "CardCheck.h"
 #include "CardFormatter.h"
 #include "CardRepair.h"
+#include "FuzzCards.h"
 #include "FuzzSupport.h"
 #include "VariantDetector.h"
 #include "VariantTable.h"
 
 namespace murmex {
 namespace {
+
+using fuzz::SeedFailed;
 
 using fuzz::Broken;
 
@@ -36,11 +39,6 @@ void ExpectBlocksOnCard(const CheckReport& report) {
         for (std::uint32_t b : f.blocks)
             if (b >= report.blockCount) Broken("a finding names a block past the card");
     }
-}
-
-[[noreturn]] void SeedFailed(const VariantDescriptor& v, const char* what) {
-    std::fprintf(stderr, "seed for %s: %s failed\n", VariantCodeText(v.code).c_str(), what);
-    std::exit(1);
 }
 
 // The damage a cut job leaves, put on a card with one message: a free block
@@ -79,21 +77,14 @@ void Damage(const VariantDescriptor& v, const std::string& path, std::uint32_t l
 void WriteSeeds(const std::string& folder) {
     const std::string& path = fuzz::ScratchFile(".seed.tmf");
     for (const VariantDescriptor& v : AllVariants()) {
-        if (!fuzz::WriteWholeFile(path, nullptr, 0) || ::truncate(path.c_str(), v.ImageBytes()) != 0)
-            SeedFailed(v, "making the image");
         CCardDevice device;
-        device.SetCardImageMode(true);
-        if (!device.ConnectImage(path) || !FormatCard(device, v, {}).empty()) SeedFailed(v, "formatting");
         CRecorder recorder;
-        PresetTwoModeAnswer answer(true);
+        fuzz::MountBlankCard(v, path, device, recorder);
         MessageInfo info;
         info.length = v.blockSize + 900;
-        const std::vector<std::uint8_t> data(info.length, 0x42);
-        MessageCursor cursor;
-        if (!device.ConnectImage(path) || !recorder.Store().Mount(device, answer) || !recorder.CreateMessage(0, info) ||
-            !recorder.OpenMessage(0, info.slot, device, cursor) || !recorder.WriteMessage(data, info.length, 1, cursor) ||
-            !recorder.Store().WriteBack())
-            SeedFailed(v, "making a message");
+        const MessageCursor cursor =
+            fuzz::PutMessage(v, recorder, device, 0, info, std::vector<std::uint8_t>(info.length, 0x42));
+        if (!recorder.Store().WriteBack()) SeedFailed(v, "writing back");
         const CardLayout& layout = *recorder.Store().CurrentLayout();
         const std::uint32_t lastUsed = recorder.Store().SeekBlock(cursor.firstAddress, info.length - 1) / v.blockSize;
         Damage(v, path, lastUsed, layout.SystemBlockNumber(), layout.LinkBlockNumber());

@@ -22,6 +22,7 @@
 #include "CRecorder.h"
 #include "CardFormatter.h"
 #include "DeleteJob.h"
+#include "FuzzCards.h"
 #include "FuzzSupport.h"
 #include "JobFrontEnd.h"
 #include "RecoveryCopy.h"
@@ -30,6 +31,8 @@
 
 namespace murmex {
 namespace {
+
+using fuzz::SeedFailed;
 
 constexpr std::uint32_t kPieceBytes = 32768;
 // Bounds that keep one run short whatever the card claims.
@@ -103,11 +106,6 @@ int MountAndList(CCardDevice& device, const std::string& path, bool twoModes, st
     return 1;
 }
 
-[[noreturn]] void SeedFailed(const VariantDescriptor& v, const char* what) {
-    std::fprintf(stderr, "seed for %s: %s failed\n", VariantCodeText(v.code).c_str(), what);
-    std::exit(1);
-}
-
 // Cards whose system block a cut took between its erase and its rewrite,
 // with the recovery copy of that block right behind the last message (the
 // seed reaches no further): whole, torn, and under hostile headers that
@@ -150,14 +148,9 @@ void WriteCopySeeds(const std::string& folder, const VariantDescriptor& v, const
 void WriteSeeds(const std::string& folder) {
     const std::string& path = fuzz::ScratchFile(".seed.tmf");
     for (const VariantDescriptor& v : AllVariants()) {
-        if (!fuzz::WriteWholeFile(path, nullptr, 0) || ::truncate(path.c_str(), v.ImageBytes()) != 0)
-            SeedFailed(v, "making the image");
         CCardDevice device;
-        device.SetCardImageMode(true);
-        if (!device.ConnectImage(path) || !FormatCard(device, v, {}).empty()) SeedFailed(v, "formatting");
         CRecorder recorder;
-        PresetTwoModeAnswer answer(true);
-        if (!device.ConnectImage(path) || !recorder.Store().Mount(device, answer)) SeedFailed(v, "mounting");
+        fuzz::MountBlankCard(v, path, device, recorder);
         struct Message {
             std::uint32_t folder;
             std::uint8_t type;
@@ -174,10 +167,7 @@ void WriteSeeds(const std::string& folder) {
             info.type = m.type;
             info.length = static_cast<std::uint32_t>(m.data.size());
             info.stamp = {24, 5, 6, 7, 8, 9};
-            MessageCursor cursor;
-            if (!recorder.CreateMessage(m.folder, info) || !recorder.OpenMessage(m.folder, info.slot, device, cursor) ||
-                !recorder.WriteMessage(m.data, info.length, 1, cursor))
-                SeedFailed(v, "making a message");
+            const MessageCursor cursor = fuzz::PutMessage(v, recorder, device, m.folder, info, m.data);
             lastBlock = std::max(lastBlock, recorder.Store().SeekBlock(cursor.firstAddress, info.length - 1) / v.blockSize);
         }
         if (!recorder.Store().WriteBack()) SeedFailed(v, "writing back");

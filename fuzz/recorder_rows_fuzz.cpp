@@ -18,6 +18,7 @@
 #include "CRecorder.h"
 #include "CardFormatter.h"
 #include "ContinuationSelection.h"
+#include "FuzzCards.h"
 #include "FuzzSupport.h"
 #include "ListColumns.h"
 #include "RecorderRows.h"
@@ -27,6 +28,8 @@
 
 namespace murmex {
 namespace {
+
+using fuzz::SeedFailed;
 
 using fuzz::Broken;
 
@@ -75,25 +78,15 @@ void CheckSelection(const std::vector<views::RecorderRow>& rows, unsigned seed) 
     }
 }
 
-[[noreturn]] void SeedFailed(const VariantDescriptor& v, const char* what) {
-    std::fprintf(stderr, "seed for %s: %s failed\n", VariantCodeText(v.code).c_str(), what);
-    std::exit(1);
-}
-
 // Seeds: freshly formatted cards with heads and continuations in two
 // folders, as far as their last written block.
 void WriteSeeds(const std::string& folder) {
     const std::string& path = fuzz::ScratchFile(".seed.tmf");
     for (std::uint32_t code : {0xFF000021u, 0xFF000024u, 0xFF000003u}) {
         const VariantDescriptor& v = *FindVariant(code);
-        if (!fuzz::WriteWholeFile(path, nullptr, 0) || ::truncate(path.c_str(), v.ImageBytes()) != 0)
-            SeedFailed(v, "making the image");
         CCardDevice device;
-        device.SetCardImageMode(true);
-        if (!device.ConnectImage(path) || !FormatCard(device, v, {}).empty()) SeedFailed(v, "formatting");
         CRecorder recorder;
-        PresetTwoModeAnswer answer(true);
-        if (!device.ConnectImage(path) || !recorder.Store().Mount(device, answer)) SeedFailed(v, "mounting");
+        fuzz::MountBlankCard(v, path, device, recorder);
         std::uint32_t lastBlock = 0;
         const std::pair<std::uint32_t, std::uint8_t> messages[] = {{0, 0}, {0, 2}, {0, 3}, {0, 1}, {1, 2}, {1, 0x80}};
         for (const auto& [f, type] : messages) {
@@ -104,11 +97,8 @@ void WriteSeeds(const std::string& folder) {
             info.type = type;
             info.length = 600;
             info.stamp = {24, 5, 6, 7, 8, 9};
-            MessageCursor cursor;
-            const std::vector<std::uint8_t> data(info.length, 0x21);
-            if (!recorder.CreateMessage(f, info) || !recorder.OpenMessage(f, info.slot, device, cursor) ||
-                !recorder.WriteMessage(data, info.length, 1, cursor))
-                SeedFailed(v, "making a message");
+            const MessageCursor cursor =
+                fuzz::PutMessage(v, recorder, device, f, info, std::vector<std::uint8_t>(info.length, 0x21));
             lastBlock = std::max(lastBlock, cursor.firstAddress / v.blockSize);
         }
         if (!recorder.Store().WriteBack()) SeedFailed(v, "writing back");
