@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "BuiltProgramDir.h"
 #include "AcmConverter.h"
 #include "ByteOrder.h"
 #include "CodecLibrary.h"
@@ -77,8 +78,7 @@ protected:
                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir_);
         // The manager finds the library in its own directory; the tests run from elsewhere.
-        const char* bin = std::getenv("MURMEX_BIN_DIR");
-        programDir_ = bin ? fs::path(bin) : fs::read_symlink("/proc/self/exe").parent_path() / "../bin";
+        programDir_ = test::BuiltProgramDir();
         ::setenv("MURMEX_PROGRAM_DIR", programDir_.c_str(), 1);
         std::string error;
         module_ = platform::Module::Load(kMxconvLibraryName, &error);

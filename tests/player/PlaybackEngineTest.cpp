@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <sys/stat.h>
 
+#include "BuiltProgramDir.h"
 #include "CodecLibrary.h"
 #include "MxdFileLoad.h"
 #include "MxdPosition.h"
@@ -25,8 +26,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 CodecLibrary& Codec() {
     static CodecLibrary* codec = [] {
-        const char* bin = std::getenv("MURMEX_BIN_DIR");
-        const fs::path dir = bin ? fs::path(bin) : fs::read_symlink("/proc/self/exe").parent_path() / "../bin";
+        const fs::path dir = test::BuiltProgramDir();
         ::setenv("MURMEX_PROGRAM_DIR", dir.c_str(), 1);
         return new CodecLibrary();
     }();

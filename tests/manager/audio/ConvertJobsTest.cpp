@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "BuiltProgramDir.h"
 #include "ByteOrder.h"
 #include "ConvertJobs.h"
 #include "MxdDecoding.h"
@@ -73,8 +74,7 @@ protected:
                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir_);
         // The programs find trc.dll in their own directory; the tests run from elsewhere.
-        const char* bin = std::getenv("MURMEX_BIN_DIR");
-        const fs::path programDir = bin ? fs::path(bin) : fs::read_symlink("/proc/self/exe").parent_path() / "../bin";
+        const fs::path programDir = test::BuiltProgramDir();
         ::setenv("MURMEX_PROGRAM_DIR", programDir.c_str(), 1);
         codec_.emplace();
         ASSERT_TRUE(codec_->Loaded()) << "trc.dll must load from the program directory";

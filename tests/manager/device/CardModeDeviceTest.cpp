@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "BuiltProgramDir.h"
 #include "BridgeRig.h"
 #include "CCardDevice.h"
 
@@ -34,7 +35,7 @@ protected:
     void SetUp() override {
         programDir_ = fs::temp_directory_path() / ("murmex-card-mode-" + std::to_string(::getpid()));
         fs::create_directories(programDir_);
-        const fs::path bin = std::getenv("MURMEX_BIN_DIR");
+        const fs::path bin = test::BuiltProgramDir();
         for (const char* module : {"kvcard.dll", "hvtavrin.dll"})
             fs::copy_file(bin / module, programDir_ / module, fs::copy_options::overwrite_existing);
         ::setenv("MURMEX_PROGRAM_DIR", (programDir_.string() + "/").c_str(), 1);

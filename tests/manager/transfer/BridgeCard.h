@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "BuiltProgramDir.h"
 #include "BridgeRig.h"
 #include "JobTestSupport.h"
 
@@ -47,7 +48,7 @@ private:
 // holding the card access and USB access libraries as the build made them.
 inline void InstallCardModules(const std::string& programDir) {
     namespace fs = std::filesystem;
-    const fs::path bin = std::getenv("MURMEX_BIN_DIR");
+    const fs::path bin = BuiltProgramDir();
     for (const char* module : {"kvcard.dll", "hvtavrin.dll"})
         fs::copy_file(bin / module, programDir + module, fs::copy_options::overwrite_existing);
     ::setenv("MURMEX_PROGRAM_DIR", programDir.c_str(), 1);

@@ -3,6 +3,7 @@
 // same verbs in image mode on a copy of the card are the yardstick.
 #include <sstream>
 
+#include "BuiltProgramDir.h"
 #include "MurmexCliFixture.h"
 
 namespace {
@@ -98,7 +99,7 @@ TEST_F(MurmexBridge, WithoutABridgeBothCarriedLibrariesAreTried) {
     EXPECT_EQ(Count(listed.err, "Can't found USB driver."), "2") << listed.err;
     EXPECT_NE(listed.err.find("USB  initialization failed."), std::string::npos);
     // The last attempt's copy stays: variant B, byte for byte.
-    const fs::path variantB = fs::path(std::getenv("MURMEX_BIN_DIR")) / "../usbaccess/variant-b/hvtavrin.dll";
+    const fs::path variantB = BuiltProgramDir() / "../usbaccess/variant-b/hvtavrin.dll";
     EXPECT_EQ(ReadFile(dir_ / "prog/hvtavrin.dll"), ReadFile(variantB));
 }
 

@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "BuiltProgramDir.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -49,8 +51,7 @@ protected:
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         // Under CTest the program directory is given; run by hand, it sits beside tests/.
-        const char* bin = std::getenv("MURMEX_BIN_DIR");
-        tool_ = (bin ? fs::path(bin) : fs::read_symlink("/proc/self/exe").parent_path() / "../bin") / "murmex";
+        tool_ = BuiltProgramDir() / "murmex";
     }
     void TearDown() override { fs::remove_all(dir_); }
 
