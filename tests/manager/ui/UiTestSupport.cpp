@@ -12,7 +12,9 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 
+#include "CFileListView.h"
 #include "VariantTable.h"
 
 namespace murmex::test {
@@ -78,5 +80,28 @@ QStringList UnnamedWidgets(QWidget* window) {
     }
     return unnamed;
 }
+
+Desk::Desk() {
+    frame.OpenPath(QString::fromStdString(pc.Path()));
+    frame.show();
+    frame.activateWindow();
+    QTRY_COMPARE(frame.Files()->Folder(), QByteArray::fromStdString(pc.Folder()));
+    frame.Files()->CurrentView()->setFocus();
+}
+
+void Desk::Select(const QByteArray& name) {
+    // The commands follow the keyboard focus, which needs the window active.
+    QApplication::setActiveWindow(&frame);
+    QTRY_VERIFY(QApplication::activeWindow() == &frame);
+    frame.Files()->Refresh();
+    frame.Files()->CurrentView()->setFocus();
+    frame.Files()->Selection()->clearSelection();
+    const int row = frame.Files()->RowOfName(name);
+    QVERIFY2(row >= 0, name.constData());
+    frame.Files()->SelectRow(row, true);
+    frame.Files()->RecomputeFacts();
+}
+
+bool Desk::Exists(const std::string& name) const { return std::filesystem::exists(pc.File(name)); }
 
 }  // namespace murmex::test

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "CMainFrame.h"
 #include "JobTestSupport.h"
 
 class QWidget;
@@ -46,6 +47,18 @@ struct CardWithMessages {
     CardWithMessages(std::uint32_t variant, int voice, std::uint32_t folder = 0);
     TempDir dir;
     std::string image;
+};
+
+// A main window on a PC folder of its own, shown, with the file list focused.
+struct Desk {
+    Desk();
+    // Selects the file-list row of that name alone, as a click does: the
+    // window active, the list focused and its selection facts recomputed.
+    void Select(const QByteArray& name);
+    bool Exists(const std::string& name) const;
+    TempDir pc;
+    ScriptedUser user;
+    ui::CMainFrame frame;
 };
 
 // Every widget of the window a user reads or clicks, by class, whose

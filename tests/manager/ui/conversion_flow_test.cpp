@@ -25,29 +25,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Desk {
-    Desk() {
-        frame.OpenPath(QString::fromStdString(pc.Path()));
-        frame.show();
-        frame.activateWindow();
-        QTRY_COMPARE(frame.Files()->Folder(), QByteArray::fromStdString(pc.Folder()));
-    }
-    void Select(const QByteArray& name) {
-        // The commands follow the keyboard focus, which needs the window active.
-        QApplication::setActiveWindow(&frame);
-        QTRY_VERIFY(QApplication::activeWindow() == &frame);
-        frame.Files()->Refresh();
-        frame.Files()->CurrentView()->setFocus();
-        frame.Files()->Selection()->clearSelection();
-        const int row = frame.Files()->RowOfName(name);
-        QVERIFY2(row >= 0, name.constData());
-        frame.Files()->SelectRow(row, true);
-        frame.Files()->RecomputeFacts();
-    }
-    test::TempDir pc;
-    test::ScriptedUser user;
-    CMainFrame frame;
-};
+using test::Desk;
 
 std::uint32_t Le32(const test::Bytes& b, std::size_t at) {
     return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;

@@ -19,30 +19,7 @@ using namespace murmex;
 using namespace murmex::ui;
 namespace fs = std::filesystem;
 
-namespace {
-
-// A window on a PC folder of its own, with the file list focused.
-struct Desk {
-    Desk() {
-        frame.OpenPath(QString::fromStdString(pc.Path()));
-        frame.show();
-        frame.activateWindow();
-        QTRY_COMPARE(frame.Files()->Folder(), QByteArray::fromStdString(pc.Folder()));
-        frame.Files()->CurrentView()->setFocus();
-    }
-    void Select(const QByteArray& name) {
-        frame.Files()->Selection()->clearSelection();
-        const int row = frame.Files()->RowOfName(name);
-        QVERIFY2(row >= 0, name.constData());
-        frame.Files()->SelectRow(row, true);
-    }
-    bool Exists(const std::string& name) const { return fs::exists(pc.File(name)); }
-    test::TempDir pc;
-    test::ScriptedUser user;
-    CMainFrame frame;
-};
-
-}  // namespace
+using test::Desk;
 
 class PcSideTest : public QObject {
     Q_OBJECT
