@@ -1,7 +1,9 @@
 // The file list over a folder of 10,000 files: a plain readdir + stat pass
 // as the peer, the listing into sorted rows, and one refresh tick with
-// nothing changed and with 100 changes. Prints milliseconds (median of a few
-// runs) and each figure as a ratio to the plain pass.
+// nothing changed and with 100 changes. Built with the Qt front end, the same
+// again through the manager's own file list in details mode, shown on Qt's
+// offscreen platform and painted. Prints milliseconds (median of a few runs)
+// and each figure as a ratio to the plain pass.
 //
 //   file_list_bench [FILES]
 #include <dirent.h>
@@ -18,6 +20,13 @@
 #include <string>
 #include <vector>
 
+#ifdef MURMEX_BENCH_QT
+#include <QApplication>
+#include <QTreeView>
+
+#include "CFileListView.h"
+#endif
+
 #include "FileListTexts.h"
 #include "FolderSnapshot.h"
 #include "ListColumns.h"
@@ -29,6 +38,7 @@ using namespace murmex::views;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kRuns = 7;
+constexpr const char* kExtensions[] = {".wav", ".mxd", ".txt", ".doc", ""};
 
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -89,15 +99,68 @@ std::size_t Tick(const std::string& folder, std::vector<FileEntry>& shown, std::
     return diff.gone.size() + diff.added.size() + diff.changed.size();
 }
 
+// 100 changes for round `round`: 80 files grow, 10 go, 10 come.
+void ChangeHundred(const std::string& folder, int files, int round) {
+    for (int i = 0; i < 80; ++i) {
+        const int file = i * 97 % files;
+        WriteFile(folder + "/file" + std::to_string(file) + kExtensions[file % 5],
+                  static_cast<std::size_t>(4000 + round * 10 + i));
+    }
+    for (int i = 0; i < 10; ++i) {
+        std::filesystem::remove(folder + "/new" + std::to_string(round - 1) + "-" + std::to_string(i));
+        WriteFile(folder + "/new" + std::to_string(round) + "-" + std::to_string(i), 10);
+    }
+}
+
+void PrintFigure(const char* what, double ms, double plain, const std::string& goal) {
+    std::printf("  %-40s %8.2f ms  %5.2fx   %s\n", what, ms, ms / plain, goal.c_str());
+}
+
+#ifdef MURMEX_BENCH_QT
+// The manager's file list in details mode: a listing is the model filled,
+// sorted and the view laid out and painted; a tick is the same for the rows
+// that changed.
+void BenchFileListView(const std::string& folder, int files, int& round, double plain) {
+    murmex::ui::CFileListView view;
+    view.SetViewMode(murmex::ui::ViewMode::Details);
+    view.resize(900, 700);
+    view.show();
+    const QByteArray path = QByteArray::fromStdString(folder + "/");
+    // What the event loop does next: lay the view out and paint what changed.
+    auto settle = [] { QCoreApplication::processEvents(); };
+    const double list = Time([&] {
+        view.List(path);
+        settle();
+    });
+    const auto listFresh = [&] {
+        view.List(path);
+        settle();
+    };
+    const double idle = Time([&] {
+        view.Refresh();
+        settle();
+    }, listFresh);
+    const double busy = Time([&] {
+        view.Refresh();
+        settle();
+    }, [&] {
+        listFresh();
+        ChangeHundred(folder, files, ++round);
+    });
+    PrintFigure("details view: listing, painted", list, plain, "(goal 300 ms)");
+    PrintFigure("details view: refresh tick, idle", idle, plain, "(goal 20 ms)");
+    PrintFigure("details view: refresh tick, 100 changes", busy, plain, "(goal 20 ms)");
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const int files = argc > 1 ? std::atoi(argv[1]) : 10000;
     const std::string folder = (std::filesystem::temp_directory_path() / ("murmex-list-bench-" + std::to_string(::getpid()))).string();
     std::filesystem::create_directories(folder);
-    const char* extensions[] = {".wav", ".mxd", ".txt", ".doc", ""};
     for (int i = 0; i < files; ++i)
-        WriteFile(folder + "/file" + std::to_string(i) + extensions[i % 5], static_cast<std::size_t>(i % 3000));
+        WriteFile(folder + "/file" + std::to_string(i) + kExtensions[i % 5], static_cast<std::size_t>(i % 3000));
     for (int i = 0; i < 20; ++i) std::filesystem::create_directories(folder + "/folder" + std::to_string(i));
 
     const double plain = Time([&] { PlainPass(folder); });
@@ -118,24 +181,21 @@ int main(int argc, char** argv) {
     const double busy = Time([&] { busyChanges += Tick(folder, shown, rows); },
                              [&] {
                                  showCurrent();
-                                 // 100 changes: 80 files grow, 10 go, 10 come.
-                                 ++round;
-                                 for (int i = 0; i < 80; ++i)
-                                     WriteFile(folder + "/file" + std::to_string(i * 97 % files) + extensions[i * 97 % files % 5],
-                                               static_cast<std::size_t>(4000 + round * 10 + i));
-                                 for (int i = 0; i < 10; ++i) {
-                                     std::filesystem::remove(folder + "/new" + std::to_string(round - 1) + "-" + std::to_string(i));
-                                     WriteFile(folder + "/new" + std::to_string(round) + "-" + std::to_string(i), 10);
-                                 }
+                                 ChangeHundred(folder, files, ++round);
                              });
-    std::filesystem::remove_all(folder);
 
     std::printf("file list over %d files and 20 folders (median of %d runs)\n", files, kRuns);
-    std::printf("  plain readdir + stat        %8.2f ms  1.00x\n", plain);
-    std::printf("  listing into sorted rows    %8.2f ms  %.2fx   (goal 300 ms)\n", list, list / plain);
-    std::printf("  refresh tick, idle          %8.2f ms  %.2fx   (goal 20 ms, %zu changes seen)\n", idle, idle / plain,
-                idleChanges);
-    std::printf("  refresh tick, 100 changes   %8.2f ms  %.2fx   (goal 20 ms, %zu changes seen)\n", busy, busy / plain,
-                busyChanges / kRuns);
+    PrintFigure("plain readdir + stat", plain, plain, "");
+    PrintFigure("listing into sorted rows", list, plain, "(goal 300 ms)");
+    PrintFigure("refresh tick, idle", idle, plain, "(goal 20 ms, " + std::to_string(idleChanges) + " changes seen)");
+    PrintFigure("refresh tick, 100 changes", busy, plain,
+                "(goal 20 ms, " + std::to_string(busyChanges / kRuns) + " changes seen)");
+#ifdef MURMEX_BENCH_QT
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
+    BenchFileListView(folder, files, round, plain);
+#endif
+    std::filesystem::remove_all(folder);
     return 0;
 }
