@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace murmex {
 
@@ -16,6 +17,8 @@ enum class TextId : int {};
 
 // The English text of a number; empty for a number the table does not hold.
 std::string_view EnglishText(TextId id);
+// Every number the table holds, in order.
+std::vector<TextId> TextIds();
 
 // Returns the text in the user's language, or an empty string to keep the
 // English one. Called from any thread (jobs run on workers), so it must not
