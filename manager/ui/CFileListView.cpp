@@ -71,10 +71,10 @@ void CFileListView::ListVolumes() {
     RecomputeFacts();
 }
 
-void CFileListView::Refresh() {
-    if (ShowsVolumes()) return;
+bool CFileListView::Refresh() {
+    if (ShowsVolumes()) return true;
     auto entries = views::ReadFolder(folder_.toStdString());
-    if (!entries) return;
+    if (!entries) return false;
     const views::SnapshotDiff diff = views::DiffSnapshots(snapshot_, *entries);
     if (!diff.Empty()) {
         std::unordered_map<std::string, int> rowOf;
@@ -93,6 +93,7 @@ void CFileListView::Refresh() {
         if (!diff.gone.empty()) RecomputeFacts();
     }
     snapshot_ = std::move(*entries);
+    return true;
 }
 
 std::vector<CFileListView::Selected> CFileListView::SelectedEntries() const {

@@ -24,8 +24,9 @@ public:
     // Lists the folder (ending in '/'), or the volumes for an empty path;
     // false when the folder cannot be read (the list is left as it was).
     bool List(const QByteArray& folder);
-    // Folder changes since the last listing or tick.
-    void Refresh();
+    // Folder changes since the last listing or tick; false when the folder
+    // can no longer be read (it was removed, say), the rows left as they are.
+    bool Refresh();
 
     const QByteArray& Folder() const { return folder_; }
     bool ShowsVolumes() const { return folder_.isEmpty(); }

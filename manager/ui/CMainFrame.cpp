@@ -190,7 +190,8 @@ void CMainFrame::Notify(std::uint32_t id) {
 
 void CMainFrame::timerEvent(QTimerEvent* event) {
     if (event->timerId() == refreshTimer_) {
-        if (shown_ && !currentFolder_.isEmpty()) files_->Refresh();
+        // A folder removed under the list sends it to the nearest one left.
+        if (shown_ && !currentFolder_.isEmpty() && !files_->Refresh()) ListCurrentFolder();
     } else if (event->timerId() == deviceTimer_) {
         CheckDevice();
     } else {
