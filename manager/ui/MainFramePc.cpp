@@ -76,8 +76,9 @@ bool Transfer(const fs::path& from, const fs::path& to, bool move, std::string& 
     }
     fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
     if (ec) {
-        fs::remove_all(to, ec);
-        return error = "copy failed", false;
+        error = QObject::tr("copy failed").toStdString() + " (" + ec.message() + ")";
+        fs::remove_all(to, ec);  // no half copy is left behind
+        return false;
     }
     if (move) fs::remove_all(from, ec);
     return true;
