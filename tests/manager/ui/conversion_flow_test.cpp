@@ -1,7 +1,8 @@
 // Conversions as a user starts them: Convert to MXD asks SP or LP (dialog
 // 160), sends a WAV file of another format through WAVE Convert (dialog 161)
 // and writes the voice file; Convert to WAVE brings it back; a double click
-// on an MXD file starts the player, other files go to the desktop's opener.
+// on an MXD file starts the player, other files go to the desktop's opener;
+// the encoder library converts on a worker while the window waits.
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -16,6 +17,7 @@
 
 #include "CFileListView.h"
 #include "CMainFrame.h"
+#include "Texts.h"
 #include "UiIds.h"
 #include "UiTestSupport.h"
 
@@ -78,6 +80,34 @@ private slots:
         const test::Bytes wav = test::ReadFileBytes(d.pc.File("speech.wav"));
         QVERIFY(wav.size() > 44);
         QCOMPARE(Le32(wav, 24), 7224u);  // LP decodes at 7224 Hz
+        QVERIFY(d.frame.MainEnabled());
+    }
+
+    void TheEncoderLibraryConvertsWithTheWindowHeldOrSaysItIsMissing() {
+        Desk d;
+        test::WriteFileBytes(d.pc.File("memo.wav"), test::PcmWavFile(16000));
+        d.Select("memo.wav");
+        QSignalSpy done(&d.frame, &CMainFrame::JobFinished);
+        d.frame.Action(kCmdEncodeWithLibrary)->trigger();
+        QVERIFY(!d.frame.MainEnabled());  // nothing else may start while it encodes
+        QVERIFY(done.wait(30000));
+        QVERIFY(d.frame.MainEnabled());
+        QCOMPARE(d.user.boxes, QStringList());
+        const test::Bytes mxd = test::ReadFileBytes(d.pc.File("memo.mxd"));
+        QVERIFY(mxd.size() > 4);
+        QCOMPARE(std::string(mxd.begin(), mxd.begin() + 4), std::string("MXTS"));  // the library writes SP
+        QTRY_VERIFY(d.frame.Files()->RowOfName("memo.mxd") >= 0);
+
+        // Without the library in the program directory: its box, nothing written.
+        test::TempDir empty;
+        const QByteArray programDir = qgetenv("MURMEX_PROGRAM_DIR");
+        qputenv("MURMEX_PROGRAM_DIR", QByteArray::fromStdString(empty.Folder()));
+        std::filesystem::remove(d.pc.File("memo.mxd"));
+        d.Select("memo.wav");
+        d.frame.Action(kCmdEncodeWithLibrary)->trigger();
+        qputenv("MURMEX_PROGRAM_DIR", programDir);
+        QCOMPARE(d.user.boxes, QStringList() << QString::fromStdString(Text(text::kMxconvMissing)));
+        QVERIFY(!d.Exists("memo.mxd"));
         QVERIFY(d.frame.MainEnabled());
     }
 

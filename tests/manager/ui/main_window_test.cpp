@@ -1,5 +1,6 @@
 // The main window as it opens: panes, widths, caption, commands and their
-// keys, view modes, the models' invariants and the accessible names.
+// keys, view modes, the models' invariants, the accessible names, the
+// settings it keeps and the text-to-speech pad beside it.
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QApplication>
@@ -10,9 +11,14 @@
 #include <QListView>
 #include <QSplitter>
 #include <QStandardPaths>
+#include <QSettings>
 #include <QTest>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeView>
+
+#include <filesystem>
+#include <fstream>
 
 #include "CDirTreeView.h"
 #include "CFileListView.h"
@@ -33,7 +39,10 @@ using namespace murmex::ui;
 class MainWindowTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void initTestCase() {
+        QStandardPaths::setTestModeEnabled(true);
+        QSettings().clear();
+    }
 
     void PanesSitSideBySideWithTheirWidthsAndTheCaptionNamesTheFolder() {
         test::TempDir dir;
@@ -208,6 +217,64 @@ private slots:
                 for (QWidget* w : dialog->findChildren<QWidget*>()) found = found || w->accessibleName() == name;
             QVERIFY2(found, qPrintable(name));
         }
+    }
+
+    void ClosingKeepsTheGeometryThePaneWidthsAndTheViewMode() {
+        QList<int> sizes;
+        QSize size;
+        {
+            test::Desk d;
+            d.frame.resize(1000, 640);
+            d.frame.Action(kCmdList)->trigger();
+            d.frame.Splitter()->setSizes({150, 500, 64, 286});
+            sizes = d.frame.Splitter()->sizes();
+            size = d.frame.size();
+            d.frame.close();
+        }
+        test::Desk again;
+        QCOMPARE(again.frame.size(), size);
+        QCOMPARE(again.frame.Splitter()->sizes(), sizes);
+        QCOMPARE(again.frame.Files()->Mode(), ViewMode::List);
+        QVERIFY(again.frame.Action(kCmdList)->isChecked());
+        QSettings().clear();  // the other tests start from the defaults
+    }
+
+    void TheTtsButtonFollowsThePadAndClosingTheWindowEndsIt() {
+        test::TempDir tools;
+        const std::string log = tools.File("log"), quit = tools.File("quit");
+        const QByteArray programDir = qgetenv("MURMEX_PROGRAM_DIR");
+        qputenv("MURMEX_PROGRAM_DIR", QByteArray::fromStdString(tools.Folder()));
+        const auto button = [](CMainFrame& frame) { return frame.IconMenu()->findChild<QToolButton*>("1006"); };
+        const auto logged = [&log] {
+            std::ifstream in(log);
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        };
+        {
+            test::Desk without;
+            QVERIFY(!button(without.frame)->isVisibleTo(&without.frame));
+        }
+        {
+            std::ofstream(tools.File("Quipad")) << "#!/bin/sh\n"
+                                                << "trap 'echo term >> " << log << "; exit 0' TERM\n"
+                                                << "echo start >> " << log << "\n"
+                                                << "while [ ! -e " << quit << " ]; do sleep 0.05; done\n"
+                                                << "rm -f " << quit << "\n";
+            std::filesystem::permissions(tools.File("Quipad"), std::filesystem::perms::owner_all);
+            test::Desk d;
+            QToolButton* tts = button(d.frame);
+            QVERIFY(tts->isVisibleTo(&d.frame));
+            QVERIFY(tts->isEnabled());
+            QTest::mouseClick(tts, Qt::LeftButton);
+            QVERIFY(!tts->isEnabled());  // one pad at a time
+            QTRY_COMPARE(logged(), std::string("start\n"));
+            std::ofstream(quit).put('q');
+            QTRY_VERIFY_WITH_TIMEOUT(tts->isEnabled(), 3000);  // the pad closed by itself
+            QTest::mouseClick(tts, Qt::LeftButton);
+            QTRY_COMPARE(logged(), std::string("start\nstart\n"));
+        }
+        // The window is gone, and the pad was told to close with it.
+        QTRY_COMPARE(logged(), std::string("start\nstart\nterm\n"));
+        qputenv("MURMEX_PROGRAM_DIR", programDir);
     }
 };
 

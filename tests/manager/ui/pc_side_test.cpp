@@ -8,6 +8,9 @@
 #include <QTest>
 #include <QTreeView>
 
+#include <sys/stat.h>
+
+#include <cstdlib>
 #include <filesystem>
 
 #include "CFileListView.h"
@@ -137,6 +140,53 @@ private slots:
         const auto selected = d.frame.Files()->SelectedRows();
         QCOMPARE(selected.size(), std::size_t{1});
         QCOMPARE(d.frame.Files()->NameOf(selected[0]), QByteArray("keep.txt"));
+    }
+
+    void ARemovedFolderGivesWayToTheNearestFolderLeft() {
+        Desk d;
+        fs::create_directories(d.pc.File("a/b"));
+        d.frame.OpenPath(QString::fromStdString(d.pc.File("a")));
+        QTRY_COMPARE(d.frame.Files()->Folder(), QByteArray::fromStdString(d.pc.File("a/")));
+        emit d.frame.Files()->RowActivated(d.frame.Files()->RowOfName("b"));
+        QTRY_COMPARE(d.frame.Files()->Folder(), QByteArray::fromStdString(d.pc.File("a/b/")));
+        // The folder shown and the one before it both go: the list climbs
+        // to what is left instead of going back and forth.
+        fs::remove_all(d.pc.File("a"));
+        QTRY_COMPARE_WITH_TIMEOUT(d.frame.Files()->Folder(), QByteArray::fromStdString(d.pc.Folder()), 3000);
+        QTest::qWait(100);
+        QCOMPARE(d.frame.Files()->Folder(), QByteArray::fromStdString(d.pc.Folder()));
+        QTRY_COMPARE(d.frame.windowTitle(), QString::fromStdString(d.pc.Folder()) + " - Murmex PLUS");
+        QCOMPARE(d.user.boxes, QStringList());
+    }
+
+    void ACutFolderCrossesFileSystemsWholeBeforeItsOriginalGoes() {
+        // /dev/shm is a memory file system, apart from the test's folders.
+        struct stat shm {}, pc {};
+        test::TempDir probe;
+        if (::stat("/dev/shm", &shm) != 0 || ::stat(probe.Path().c_str(), &pc) != 0 || shm.st_dev == pc.st_dev)
+            QSKIP("no second file system at /dev/shm");
+        char pattern[] = "/dev/shm/murmex-test-XXXXXX";
+        QVERIFY(::mkdtemp(pattern));
+        const fs::path other(pattern);
+        fs::create_directories(other / "notes" / "inner");
+        test::WriteFileBytes((other / "notes" / "one.txt").string(), test::Pattern(70000, 3));
+        test::WriteFileBytes((other / "notes" / "inner" / "two.txt").string(), {'2'});
+
+        Desk d;
+        d.frame.OpenPath(QString::fromStdString(other.string()));
+        QTRY_COMPARE(d.frame.Files()->Folder(), QByteArray::fromStdString(other.string() + "/"));
+        d.Select("notes");
+        d.frame.Action(kCmdCut)->trigger();
+        d.frame.OpenPath(QString::fromStdString(d.pc.Path()));
+        QTRY_COMPARE(d.frame.Files()->Folder(), QByteArray::fromStdString(d.pc.Folder()));
+        d.frame.Files()->Selection()->clearSelection();
+        d.frame.Action(kCmdPaste)->trigger();
+        const bool originalGone = !fs::exists(other / "notes");
+        fs::remove_all(other);
+        QCOMPARE(d.user.boxes, QStringList());
+        QVERIFY(originalGone);
+        QCOMPARE(test::ReadFileBytes(d.pc.File("notes/one.txt")), test::Pattern(70000, 3));
+        QCOMPARE(test::ReadFileBytes(d.pc.File("notes/inner/two.txt")), test::Bytes{'2'});
     }
 
 private:
