@@ -4,6 +4,7 @@
 
 #include "CMainFrame.h"
 #include "CommandLine.h"
+#include "Language.h"
 #include "SingleInstance.h"
 #include "Version.h"
 
@@ -30,6 +31,9 @@ int main(int argc, char** argv) {
     }
 
     QApplication app(argc, argv);
+    // Before any window exists: every text, the text table's too, is read
+    // in the user's language from here on.
+    InstallTranslations(app);
     QApplication::setOrganizationName("Murmex PLUS");
     QApplication::setApplicationName("Murmex PLUS");
     QApplication::setApplicationVersion(kVersion);
