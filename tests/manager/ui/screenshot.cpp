@@ -1,6 +1,7 @@
 // Makes the README's picture of the manager: a PC folder with a few files
 // beside a card image with messages, connected, grabbed to a PNG file.
-// usage: manager_ui_screenshot OUT.png [EMPTY-FOLDER]   (under xvfb-run)
+// usage: manager_ui_screenshot OUT.png [EMPTY-FOLDER]   (under xvfb-run; in the
+// locale of the environment)
 #include <QApplication>
 #include <QDir>
 #include <QPixmap>
@@ -10,6 +11,7 @@
 
 #include "CMainFrame.h"
 #include "CVRListView.h"
+#include "Language.h"
 #include "UiTestSupport.h"
 
 int main(int argc, char** argv) {
@@ -18,6 +20,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     QApplication app(argc, argv);
+    murmex::ui::InstallTranslations(app);  // as the program does: LANG=ja_JP.UTF-8 gives the Japanese picture
     murmex::test::CardWithMessages card(0xFF000021, 4);
     murmex::test::TempDir temp;
     const std::string pc = argc == 3 ? argv[2] : temp.Path();
