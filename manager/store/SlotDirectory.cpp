@@ -191,8 +191,11 @@ void SlotDirectory::Clear(std::uint32_t folder, std::uint32_t slot) {
 void SlotDirectory::RemoveSlot(std::uint32_t folder, std::uint32_t slot) {
     const std::uint32_t slots = SlotCount(folder);
     if (slot > slots) return;  // nothing there; never write outside the folder
+    // The slots below move up one; the entry after the last slot is never
+    // moved in (on a sound card it is empty, and on a damaged one it is not
+    // a message), so a full folder's last slot is simply cleared.
     std::uint32_t i = slot;
-    while (i < slots && !IsEmpty(folder, i)) {
+    while (i + 1 < slots && !IsEmpty(folder, i)) {
         const auto next = Entry(folder, i + 1);
         const auto here = Entry(folder, i);
         std::copy(next.begin(), next.end(), here.begin());

@@ -200,6 +200,21 @@ TEST_P(Slots, FullFolderAndRemovingItsLastSlot) {
     EXPECT_EQ(more.slot, 98u);
 }
 
+TEST_P(Slots, RemovingFromAFullFolderNeverTakesInTheEntryAfterIt) {
+    SlotDirectory d(V());
+    const std::uint32_t n = d.SlotCount(0);
+    SlotEntry e;
+    for (std::uint32_t i = 0; i <= n; ++i) {  // every slot, and the entry after the last one
+        e.firstBlock = static_cast<std::uint16_t>(40 + i);
+        d.Encode(0, i, e);
+    }
+    d.RemoveSlot(0, 0);
+    EXPECT_EQ(d.Decode(0, 0).firstBlock, 41);
+    EXPECT_EQ(d.Decode(0, n - 2).firstBlock, 40 + n - 1);
+    EXPECT_TRUE(d.IsEmpty(0, n - 1));
+    EXPECT_EQ(d.Decode(0, n).firstBlock, 40 + n);  // left where it is for the card check to report
+}
+
 TEST(EmptySlotTest, WhichByteMarksAnEmptySlot) {
     struct Case {
         std::uint32_t code;
