@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the suite builds and tests with; does nothing
-# when they are all there. Safe to run again.
+# when they are all there. Safe to run again. fonts-noto-cjk gives the
+# manager its Japanese glyphs.
 set -euo pipefail
 
 packages=(build-essential cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev
@@ -8,7 +9,7 @@ packages=(build-essential cmake ninja-build g++ libgtest-dev libgmock-dev libben
           ffmpeg
           libopus-dev libcodec2-dev libusb-1.0-0-dev nlohmann-json3-dev libasound2-dev
           qt6-base-dev qt6-tools-dev qt6-l10n-tools qt6-translations-l10n xvfb xauth xdg-utils dbus
-          shared-mime-info desktop-file-utils fonts-dejavu-core)
+          shared-mime-info desktop-file-utils fonts-dejavu-core fonts-noto-cjk)
 
 missing=()
 for p in "${packages[@]}"; do

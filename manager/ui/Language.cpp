@@ -1,10 +1,8 @@
 #include "Language.h"
 
 #include <QCoreApplication>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
 
+#include "ProgramTranslations.h"
 #include "Texts.h"
 
 namespace murmex::ui {
@@ -19,23 +17,10 @@ std::string TranslateTableText(TextId, std::string_view english) {
     return translated == source ? std::string() : translated.toStdString();
 }
 
-// The installed translator, or null when no file for the locale was found.
-QTranslator* Install(QCoreApplication& app, const QLocale& locale, const QString& name, const QString& folder) {
-    auto* translator = new QTranslator(&app);
-    if (translator->load(locale, name, "_", folder) && app.installTranslator(translator)) return translator;
-    delete translator;
-    return nullptr;
-}
-
 }  // namespace
 
 void InstallTranslations(QCoreApplication& app) {
-    const QTranslator* ours = Install(app, QLocale(), "murmexplus", ":/i18n");
-    if (!ours) return;
-    // Qt's texts in the language ours was found for, not the next one the
-    // user listed: one window, one language.
-    Install(app, QLocale(ours->language()), "qtbase", QLibraryInfo::path(QLibraryInfo::TranslationsPath));
-    SetTextTranslator(&TranslateTableText);
+    if (platform::InstallProgramTranslations(app, "murmexplus")) SetTextTranslator(&TranslateTableText);
 }
 
 }  // namespace murmex::ui
