@@ -102,6 +102,10 @@ void Desk::Select(const QByteArray& name) {
     frame.Files()->RecomputeFacts();
 }
 
+ShownDialogs::ShownDialogs() : convert(&wave, [](std::uint32_t) {}), select(mode) {
+    for (QWidget* dialog : All()) dialog->show();
+}
+
 bool Desk::Exists(const std::string& name) const { return std::filesystem::exists(pc.File(name)); }
 
 }  // namespace murmex::test

@@ -15,7 +15,11 @@
 #include <vector>
 
 #include "CMainFrame.h"
+#include "ConvertDialog.h"
 #include "JobTestSupport.h"
+#include "SelectModeDialog.h"
+#include "TransferProgressDialog.h"
+#include "WaveConvertDialog.h"
 
 class QWidget;
 
@@ -59,6 +63,18 @@ struct Desk {
     TempDir pc;
     ScriptedUser user;
     ui::CMainFrame frame;
+};
+
+// The manager's four dialogs, shown: progress, convert (149), WAVE Convert
+// (161) and the SP/LP question (160).
+struct ShownDialogs {
+    ShownDialogs();
+    QList<QWidget*> All() { return {&progress, &convert, &wave, &select}; }
+    int mode = 2;
+    ui::TransferProgressDialog progress;
+    ui::WaveConvertDialog wave;
+    ui::ConvertDialog convert;
+    ui::SelectModeDialog select;
 };
 
 // Every widget of the window a user reads or clicks, by class, whose

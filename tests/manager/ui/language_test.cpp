@@ -20,14 +20,10 @@
 #include "CIconMenu.h"
 #include "CMainFrame.h"
 #include "CVRListView.h"
-#include "ConvertDialog.h"
 #include "DeviceTexts.h"
 #include "Language.h"
-#include "SelectModeDialog.h"
 #include "Texts.h"
-#include "TransferProgressDialog.h"
 #include "UiTestSupport.h"
-#include "WaveConvertDialog.h"
 
 using namespace murmex;
 using namespace murmex::ui;
@@ -125,23 +121,16 @@ private slots:
                 QVERIFY2(IsJapanese(header), qPrintable(header));
             }
 
-        TransferProgressDialog progress;
-        progress.show();
-        WaveConvertDialog wave;
-        wave.show();
-        ConvertDialog convert(&wave, [](std::uint32_t) {});
-        convert.show();
-        int mode = 2;
-        SelectModeDialog select(mode);
-        select.show();
-        const QList<QWidget*> windows = {&frame, &progress, &wave, &convert, &select};
+        test::ShownDialogs dialogs;
+        const QList<QWidget*> windows = QList<QWidget*>{&frame} + dialogs.All();
         for (QWidget* w : windows) QVERIFY2(test::UnnamedWidgets(w).isEmpty(), qPrintable(test::UnnamedWidgets(w).join(", ")));
         int read = 0;
         const QStringList faults = NotJapanese(windows, read);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
         // Toolbar, command column, panes, status and the four dialogs' parts.
         QVERIFY2(read >= 40, qPrintable(QString::number(read)));
-        for (QWidget* dialog : {static_cast<QWidget*>(&wave), static_cast<QWidget*>(&convert), static_cast<QWidget*>(&select)})
+        for (QWidget* dialog : {static_cast<QWidget*>(&dialogs.wave), static_cast<QWidget*>(&dialogs.convert),
+                                static_cast<QWidget*>(&dialogs.select)})
             QVERIFY2(IsJapanese(dialog->windowTitle()), qPrintable(dialog->windowTitle()));
     }
 

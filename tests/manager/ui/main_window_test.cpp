@@ -25,13 +25,9 @@
 #include "CIconMenu.h"
 #include "CMainFrame.h"
 #include "CVRListView.h"
-#include "ConvertDialog.h"
 #include "FolderTreeModel.h"
-#include "SelectModeDialog.h"
-#include "TransferProgressDialog.h"
 #include "UiIds.h"
 #include "UiTestSupport.h"
-#include "WaveConvertDialog.h"
 
 using namespace murmex;
 using namespace murmex::ui;
@@ -195,25 +191,15 @@ private slots:
             for (QWidget* w : frame.findChildren<QWidget*>()) found = found || w->accessibleName() == name;
             QVERIFY2(found, qPrintable(name));
         }
-        TransferProgressDialog progress;
-        progress.show();
-        WaveConvertDialog wave;
-        wave.show();
-        ConvertDialog convert(&wave, [](std::uint32_t) {});
-        convert.show();
-        int mode = 2;
-        SelectModeDialog select(mode);
-        select.show();
-        for (QWidget* dialog : {static_cast<QWidget*>(&progress), static_cast<QWidget*>(&convert),
-                                static_cast<QWidget*>(&wave), static_cast<QWidget*>(&select)})
+        test::ShownDialogs dialogs;
+        for (QWidget* dialog : dialogs.All())
             QVERIFY2(test::UnnamedWidgets(dialog).isEmpty(), qPrintable(test::UnnamedWidgets(dialog).join(", ")));
         const QStringList dialogNames = {"File Size", "Transfer Rate", "Elapsed", "Est. Time", "Percent", "Progress",
                                          "Cancel",    "Stage",         "Step",    "In Wave Format Name",
                                          "Out Wave Format Name", "SP", "LP", "OK"};
         for (const QString& name : dialogNames) {
             bool found = false;
-            for (QWidget* dialog : {static_cast<QWidget*>(&progress), static_cast<QWidget*>(&convert),
-                                    static_cast<QWidget*>(&wave), static_cast<QWidget*>(&select)})
+            for (QWidget* dialog : dialogs.All())
                 for (QWidget* w : dialog->findChildren<QWidget*>()) found = found || w->accessibleName() == name;
             QVERIFY2(found, qPrintable(name));
         }
