@@ -36,6 +36,7 @@ class CDirTreeView;
 class CFileListView;
 class CIconMenu;
 class CVRListView;
+class NameEncodingMenu;
 class TransferProgressDialog;
 class UiDeviceMessages;
 class UiJobFrontEnd;
@@ -73,6 +74,7 @@ public:
     CVRListView* RecorderList() const { return recorderList_; }
     TransferProgressDialog* Progress() const { return progress_; }
     QSplitter* Splitter() const { return splitter_; }
+    NameEncodingMenu* NameEncoding() const { return nameEncoding_; }
     QString StatusText() const;
     CRecorder& Recorder() { return recorder_; }
     CCardDevice& Device() { return device_; }
@@ -173,6 +175,7 @@ private:
     TransferProgressDialog* progress_ = nullptr;
     QLabel* status_ = nullptr;
     QMenu* filePopup_ = nullptr;
+    NameEncodingMenu* nameEncoding_ = nullptr;
     QMenu* folderPopup_ = nullptr;
     QMenu* directoryPopup_ = nullptr;
     class QToolBar* toolBar_ = nullptr;

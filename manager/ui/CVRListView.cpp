@@ -50,8 +50,9 @@ CVRListView::CVRListView(QWidget* parent) : ListPane(views::kRecorderColumns, tr
     setEnabled(false);
 }
 
-void CVRListView::ShowFolder(const CRecorder& recorder, std::optional<std::uint32_t> folder) {
-    views::RecorderRows listed = views::ListRecorderRows(recorder, folder);
+void CVRListView::ShowFolder(const CRecorder& recorder, std::optional<std::uint32_t> folder,
+                             const StoredNameCodec& names) {
+    views::RecorderRows listed = views::ListRecorderRows(recorder, folder, names);
     for (const std::string& text : listed.unreadable) emit UnreadableMessage(QString::fromStdString(text));
     rows_ = std::move(listed.rows);
     std::vector<PaneRow> rows;

@@ -8,6 +8,7 @@
 
 #include "ListPane.h"
 #include "RecorderRows.h"
+#include "StoredName.h"
 #include "SortKeys.h"
 
 namespace murmex {
@@ -23,7 +24,9 @@ public:
 
     // Lists the messages; a message that cannot be described is reported
     // and left out.
-    void ShowFolder(const CRecorder& recorder, std::optional<std::uint32_t> folder);
+    // Names of data messages are read with `names`.
+    void ShowFolder(const CRecorder& recorder, std::optional<std::uint32_t> folder,
+                    const StoredNameCodec& names = StoredNameCodec());
     void Clear();
     // Item data of the selected messages in list order.
     std::vector<std::uint32_t> SelectedItems() const;

@@ -22,6 +22,7 @@
 #include "CVRListView.h"
 #include "FileSelection.h"
 #include "Texts.h"
+#include "NameEncodingMenu.h"
 #include "UiIds.h"
 #include "Version.h"
 
@@ -141,6 +142,10 @@ void CMainFrame::BuildMenus() {
     for (int id : {kCmdLargeIcons, kCmdSmallIcons, kCmdList, kCmdDetails}) view->addAction(actions_[id]);
     view->addSeparator();
     view->addAction(actions_[kCmdRefresh]);
+    view->addSeparator();
+    nameEncoding_ = new NameEncodingMenu(this);
+    view->addMenu(nameEncoding_);
+    connect(nameEncoding_, &NameEncodingMenu::CodecChanged, this, [this] { Post(kNotifyRecorderListChanged); });
     view->addSeparator();
     view->addAction(actions_[kCmdNextPane]);
     view->addAction(actions_[kCmdPrevPane]);

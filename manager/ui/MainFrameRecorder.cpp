@@ -14,6 +14,7 @@
 #include "DeleteJob.h"
 #include "ConnectCommand.h"
 #include "DownloadJob.h"
+#include "NameEncodingMenu.h"
 #include "Texts.h"
 #include "TransferProgressDialog.h"
 #include "TtsPad.h"
@@ -89,8 +90,8 @@ void CMainFrame::Disconnect() {
 
 void CMainFrame::ShowRecorderFolder() {
     const int selection = iconMenu_->FolderSelection();
-    recorderList_->ShowFolder(recorder_, selection == 0 ? std::nullopt
-                                                        : std::optional<std::uint32_t>(selection - 1));
+    recorderList_->ShowFolder(recorder_, selection == 0 ? std::nullopt : std::optional<std::uint32_t>(selection - 1),
+                              nameEncoding_->Codec());
     UpdateToVr();
     iconMenu_->EnableRecorderSelection(false);
 }
@@ -131,8 +132,10 @@ void CMainFrame::Upload() {
         if (!entry.folder) paths.push_back(entry.path.toStdString());
     if (paths.empty()) return;
     const auto folder = static_cast<std::uint32_t>(iconMenu_->FolderSelection());
-    RunJob([this, paths, folder](JobFrontEnd& frontEnd) {
-        UploadJob(recorder_, device_, frontEnd, paths, folder).Run();
+    RunJob([this, paths, folder, names = nameEncoding_->Codec()](JobFrontEnd& frontEnd) {
+        UploadJob job(recorder_, device_, frontEnd, paths, folder);
+        job.SetNameCodec(names);
+        job.Run();
     });
 }
 
@@ -140,13 +143,21 @@ void CMainFrame::Download() {
     std::vector<std::uint32_t> items = recorderList_->SelectedItems();
     if (items.empty() || currentFolder_.isEmpty()) return;
     const std::string folder = currentFolder_.toStdString();
-    RunJob([this, items, folder](JobFrontEnd& frontEnd) { DownloadJob(recorder_, device_, frontEnd, items, folder).Run(); });
+    RunJob([this, items, folder, names = nameEncoding_->Codec()](JobFrontEnd& frontEnd) {
+        DownloadJob job(recorder_, device_, frontEnd, items, folder);
+        job.SetNameCodec(names);
+        job.Run();
+    });
 }
 
 void CMainFrame::DeleteMessages() {
     std::vector<std::uint32_t> items = recorderList_->SelectedItems();
     if (items.empty()) return;
-    RunJob([this, items](JobFrontEnd& frontEnd) { DeleteJob(recorder_, device_, frontEnd, items).Run(); });
+    RunJob([this, items, names = nameEncoding_->Codec()](JobFrontEnd& frontEnd) {
+        DeleteJob job(recorder_, device_, frontEnd, items);
+        job.SetNameCodec(names);
+        job.Run();
+    });
 }
 
 }  // namespace murmex::ui

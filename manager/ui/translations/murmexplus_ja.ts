@@ -366,6 +366,10 @@ MMC/SSFDC カードがありません。</translation>
         <source>copy failed</source>
         <translation>コピーに失敗しました</translation>
     </message>
+    <message>
+        <source>copied, but the original could not be removed</source>
+        <translation>コピーしましたが、元のファイルを削除できませんでした</translation>
+    </message>
 </context>
 <context>
     <name>murmex::ui::CDirTreeView</name>
@@ -623,6 +627,37 @@ Product version %1</source>
     <message>
         <source>%1 Columns</source>
         <translation>%1 の列</translation>
+    </message>
+</context>
+<context>
+    <name>murmex::ui::NameEncodingMenu</name>
+    <message>
+        <source>&amp;Automatic</source>
+        <translation>自動(&amp;A)</translation>
+    </message>
+    <message>
+        <source>&amp;Japanese (CP932)</source>
+        <translation>日本語 (CP932)(&amp;J)</translation>
+    </message>
+    <message>
+        <source>Chinese, &amp;Simplified (CP936)</source>
+        <translation>簡体字中国語 (CP936)(&amp;S)</translation>
+    </message>
+    <message>
+        <source>Chinese, &amp;Traditional (CP950)</source>
+        <translation>繁体字中国語 (CP950)(&amp;T)</translation>
+    </message>
+    <message>
+        <source>&amp;Korean (CP949)</source>
+        <translation>韓国語 (CP949)(&amp;K)</translation>
+    </message>
+    <message>
+        <source>&amp;Western European (CP1252)</source>
+        <translation>西ヨーロッパ言語 (CP1252)(&amp;W)</translation>
+    </message>
+    <message>
+        <source>&amp;Names on the Card</source>
+        <translation>カード上の名前の文字コード(&amp;N)</translation>
     </message>
 </context>
 <context>

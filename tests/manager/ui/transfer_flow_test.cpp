@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
@@ -17,6 +18,7 @@
 #include "CIconMenu.h"
 #include "CMainFrame.h"
 #include "CVRListView.h"
+#include "NameEncodingMenu.h"
 #include "TransferProgressDialog.h"
 #include "UiIds.h"
 #include "UiTestSupport.h"
@@ -70,7 +72,10 @@ struct Bench {
 class TransferFlowTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void initTestCase() {
+        QStandardPaths::setTestModeEnabled(true);
+        QSettings().clear();
+    }
 
     void ToPcWritesTheSelectedMessagesIntoTheCurrentFolder() {
         Bench b(3);
@@ -138,6 +143,38 @@ private slots:
         QCOMPARE(Column(*b.frame.RecorderList(), 0)[0], before[0]);
         QVERIFY(Column(*b.frame.RecorderList(), 0).contains("notes.txt"));
         QVERIFY(b.frame.StatusText().startsWith("2 File(s), "));
+    }
+
+    // "Renée" in code page 1252 is also valid code page 932, so the
+    // automatic reading gets it wrong; choosing the code page mends the list
+    // and the name of the file ToPC writes.
+    void TheChosenCodePageStoresAndReadsTheNames() {
+        Bench b(0);
+        const QString name = QString::fromUtf8("Ren\u00e9e.txt");
+        test::WriteFileBytes(b.pc.File(name.toStdString()), test::Pattern(500, 4));
+        QVERIFY(b.Connect());
+        QVERIFY(b.frame.NameEncoding()->Choose("CP1252"));
+        QTRY_VERIFY(b.frame.Files()->RowOfName(name.toUtf8()) >= 0);
+        SelectFile(b.frame, name);
+        QTest::mouseClick(b.frame.IconMenu()->ToVrButton(), Qt::LeftButton);
+        b.WaitForJob();
+        QTRY_COMPARE(Column(*b.frame.RecorderList(), 0), QStringList{name});
+
+        QVERIFY(b.frame.NameEncoding()->Choose(""));
+        QTRY_VERIFY(Column(*b.frame.RecorderList(), 0) != QStringList{name});
+        QVERIFY(b.frame.NameEncoding()->Choose("CP1252"));
+        QTRY_COMPARE(Column(*b.frame.RecorderList(), 0), QStringList{name});
+
+        std::filesystem::remove(b.pc.File(name.toStdString()));
+        ClickRow(*b.frame.RecorderList(), 0);
+        QTest::mouseClick(b.frame.IconMenu()->ToPcButton(), Qt::LeftButton);
+        b.WaitForJob();
+        QCOMPARE(b.user.boxes, QStringList());
+        bool found = false;
+        for (const auto& [file, bytes] : test::FilesIn(b.pc.Path()))
+            found = found || (QString::fromStdString(file).endsWith(name) && bytes == test::Pattern(500, 4));
+        QVERIFY(found);
+        QSettings().clear();
     }
 
     void ColumnClicksSortTheFileList_data() {
