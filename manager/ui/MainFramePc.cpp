@@ -80,7 +80,10 @@ bool Transfer(const fs::path& from, const fs::path& to, bool move, std::string& 
         fs::remove_all(to, ec);  // no half copy is left behind
         return false;
     }
-    if (move) fs::remove_all(from, ec);
+    if (move && (fs::remove_all(from, ec), ec)) {
+        error = QObject::tr("copied, but the original could not be removed").toStdString() + " (" + ec.message() + ")";
+        return false;
+    }
     return true;
 }
 
