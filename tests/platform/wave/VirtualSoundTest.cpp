@@ -2,8 +2,10 @@
 // it writes, recordings, the fast clock and the clock's wrap; and what
 // opening refuses.
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <numeric>
+#include <thread>
 
 #include "WaveFile.h"
 #include "WavFiles.h"
@@ -194,6 +196,26 @@ TEST_F(VirtualSound, ClockWrapsWhileSoundPlays) {
     MMTIME position{TIME_MS};
     ASSERT_EQ(waveOutGetPosition(device, &position, sizeof position), MMSYSERR_NOERROR);
     EXPECT_EQ(position.u.ms, 100u);
+    ASSERT_EQ(waveOutClose(device), MMSYSERR_NOERROR);
+}
+
+TEST_F(VirtualSound, ReleasingTheHeldClockLetsAWaitingDevicePlayOn) {
+    UseAudio("virtual");
+    HWAVEOUT device = nullptr;
+    ASSERT_EQ(waveOutOpen(&device, WAVE_MAPPER, WaveFormat::Pcm(1000, 8, 1), nullptr, 0, CALLBACK_NULL),
+              MMSYSERR_NOERROR);
+    Buffer b(Ramp(20, 0));  // 20 ms
+    ASSERT_EQ(waveOutPrepareHeader(device, &b.header, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveOutWrite(device, &b.header, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the device now waits on the held clock
+    EXPECT_FALSE(IsDone(b.header));
+    clock::Release();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!IsDone(b.header) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(IsDone(b.header));
+    ASSERT_EQ(waveOutReset(device), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveOutUnprepareHeader(device, &b.header, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
     ASSERT_EQ(waveOutClose(device), MMSYSERR_NOERROR);
 }
 
