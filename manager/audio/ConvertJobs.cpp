@@ -29,6 +29,7 @@ constexpr TextId kCannotWriteFile{60002};      // path
 constexpr TextId kOnlyVoicePcm{60011};         // put before the path of a WAV file of another format
 constexpr TextId kTooLong{60014};              // path
 constexpr TextId kNoTemporaryFile{60015};      // path, reason
+constexpr TextId kSoundUnreadable{60019};      // a WAV file's samples end early
 constexpr const char* kTemporaryMark = "mxdtmpwav";
 // The most sample bytes a WAV file's 32-bit RIFF length can describe.
 constexpr std::uint64_t kMaxWaveData = 0xFFFFFFFFull - (kMxdWaveHeaderBytes - 8);
@@ -193,7 +194,7 @@ bool WavToMxdJob::Encode(CodecLibrary& codec, std::FILE* wav, std::uint32_t leng
     for (std::uint32_t done = 0; written && !Cancelled() && length - done >= kPcmBytesPerFrame;
          done += kPcmBytesPerFrame) {
         if (std::fread(pcm.data(), 1, pcm.size(), wav) != pcm.size()) {
-            frontEnd_.ShowMessage("Can not read the sound data");
+            frontEnd_.ShowMessage(Text(kSoundUnreadable));
             return false;
         }
         ScaleSamples(pcm, kEncoderDivide);

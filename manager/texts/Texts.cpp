@@ -69,6 +69,7 @@ constexpr Entry kTable[] = {
     {60016, QT_TRANSLATE_NOOP("MurmexTexts", "trc.dll gave a frame of the wrong length; the encoding stops.")},
     {60017, QT_TRANSLATE_NOOP("MurmexTexts", "Can not convert a file into itself : %s")},
     {60018, QT_TRANSLATE_NOOP("MurmexTexts", "WAVE Convert")},
+    {60019, QT_TRANSLATE_NOOP("MurmexTexts", "Can not read the sound data")},
     {60020, QT_TRANSLATE_NOOP("MurmexTexts", "Card image %s is smaller than 4 MB.")},
     {60021, QT_TRANSLATE_NOOP("MurmexTexts", "Card image %s: address %u is beyond the card.")},
     {60022, QT_TRANSLATE_NOOP("MurmexTexts", "Card image %s: a buffer of %zu bytes cannot hold a block.")},
@@ -79,6 +80,7 @@ constexpr Entry kTable[] = {
     {60030, QT_TRANSLATE_NOOP("MurmexTexts", "All")},
     {60031, QT_TRANSLATE_NOOP("MurmexTexts", "mxconv.dll not found.")},
     {60032, QT_TRANSLATE_NOOP("MurmexTexts", "Test Error.")},
+    {60033, QT_TRANSLATE_NOOP("MurmexTexts", "PC File")},
     // The card access library's last-error codes 0-13.
     {60100, QT_TRANSLATE_NOOP("MurmexTexts", "No error.")},
     {60101, QT_TRANSLATE_NOOP("MurmexTexts", "Device open fail.\nDevice driver is not set up properly or device is not attached.")},

@@ -63,6 +63,7 @@ inline constexpr TextId kReady{57345};                   // status when idle
 inline constexpr TextId kAllFolders{60030};              // first entry of the folder box
 inline constexpr TextId kMxconvMissing{60031};           // the encoder library cannot be loaded
 inline constexpr TextId kEncoderFailed{60032};           // the encoder library failed a file
+inline constexpr TextId kPcFileType{60033};              // type column of a message holding a PC file
 }  // namespace text
 
 }  // namespace murmex

@@ -97,7 +97,7 @@ std::string TypeText(std::uint8_t type) {
         case 1: return "LP";
         case 2: case 3: return "*";
         case 6: case 7: return "TTS";
-        case 128: return "PC File";
+        case 128: return Text(text::kPcFileType);
         default: return "";
     }
 }

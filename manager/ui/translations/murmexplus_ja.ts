@@ -355,6 +355,14 @@ MMC/SSFDC カードがありません。</translation>
         <translation>サウンドの最後まで達する前に変換が止まりました。
 </translation>
     </message>
+    <message>
+        <source>Can not read the sound data</source>
+        <translation>音声データを読み込めません</translation>
+    </message>
+    <message>
+        <source>PC File</source>
+        <translation>PCファイル</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
