@@ -58,7 +58,7 @@ CMainFrame::CMainFrame(QWidget* parent)
     status_->setAccessibleName(tr("Status"));
     statusBar()->addWidget(status_, 1);
     SetStatus(Q(Text(text::kReady)));
-    iconMenu_->ShowTts(tts_->Available(), true);
+    UpdateTtsButton();
     refreshTimer_ = startTimer(kTimerIntervalMs);
     deviceTimer_ = startTimer(kTimerIntervalMs);
     resize(960, 560);
@@ -106,7 +106,7 @@ void CMainFrame::BuildPanes() {
     connect(iconMenu_, &CIconMenu::DeleteClicked, this, [this] { Post(kNotifyDeleteMessages); });
     connect(iconMenu_, &CIconMenu::TtsClicked, this, [this] {
         tts_->Start();
-        iconMenu_->ShowTts(tts_->Available(), !tts_->Running());
+        UpdateTtsButton();
     });
     connect(recorderList_, &CVRListView::SelectionFactsChanged, iconMenu_, &CIconMenu::EnableRecorderSelection);
     connect(recorderList_, &CVRListView::StatusTextChanged, this, &CMainFrame::ShowRecorderStatus);
@@ -271,7 +271,7 @@ void CMainFrame::ListCurrentFolder() {
     // Back to the previous folder, or, when that cannot be listed either,
     // the nearest parent that can: never around in circles.
     QByteArray fallback = previousFolder_;
-    if (fallback.isEmpty() || fallback == currentFolder_ || !views::ReadFolder(fallback.toStdString()))
+    if (fallback.isEmpty() || fallback == currentFolder_ || !views::IsListableFolder(fallback.toStdString()))
         fallback = QByteArray::fromStdString(views::NearestListableFolder(currentFolder_.toStdString()));
     previousFolder_.clear();
     SetCurrentFolder(fallback);
@@ -291,7 +291,7 @@ void CMainFrame::OnFolderSelected(const QByteArray& path) {
 }
 
 bool CMainFrame::EnterFolder(const QByteArray& folder) {
-    if (!views::ReadFolder(folder.toStdString())) return false;
+    if (!views::IsListableFolder(folder.toStdString())) return false;
     previousFolder_ = currentFolder_;
     SetCurrentFolder(folder);
     ListCurrentFolder();

@@ -182,7 +182,7 @@ void CMainFrame::DeleteEntries(bool permanently) {
     }
     if (!failures.isEmpty()) ShowBox(this, tr("Could not delete:") + "\n" + failures.join('\n'));
     // The current folder may have gone with a deleted folder.
-    if (!currentFolder_.isEmpty() && !views::ReadFolder(currentFolder_.toStdString())) {
+    if (!currentFolder_.isEmpty() && !views::IsListableFolder(currentFolder_.toStdString())) {
         SetCurrentFolder(QByteArray::fromStdString(views::NearestListableFolder(currentFolder_.toStdString())));
         Post(kNotifyShowTreeFolder);
     }

@@ -90,24 +90,27 @@ SnapshotDiff DiffSnapshots(const std::vector<FileEntry>& before, const std::vect
     return diff;
 }
 
+bool IsListableFolder(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return false;
+    }
+    errno = 0;
+    const bool readable = ::readdir(dir) != nullptr || errno == 0;
+    ::closedir(dir);
+    return readable;
+}
+
 std::string NearestListableFolder(const std::string& path) {
     std::string folder = path;
     // Each step drops one component, so this ends at "/".
     while (true) {
         while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
         if (folder.empty() || folder == "/") return "/";
-        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd >= 0) {
-            DIR* dir = ::fdopendir(fd);
-            if (dir) {
-                errno = 0;
-                const bool readable = ::readdir(dir) != nullptr || errno == 0;
-                ::closedir(dir);
-                if (readable) return folder;
-            } else {
-                ::close(fd);
-            }
-        }
+        if (IsListableFolder(folder)) return folder;
         const auto slash = folder.rfind('/');
         if (slash == std::string::npos) return "/";
         folder.resize(slash == 0 ? 1 : slash);

@@ -39,6 +39,10 @@ struct SnapshotDiff {
 // Entries are matched by name (bytes, case kept).
 SnapshotDiff DiffSnapshots(const std::vector<FileEntry>& before, const std::vector<FileEntry>& after);
 
+// The folder opens and its first entry reads: a cheap test before a listing,
+// without the stat of every entry that ReadFolder does.
+bool IsListableFolder(const std::string& path);
+
 // The folder itself when it can be listed, else the nearest of its parents
 // that can ("/" at the last).
 std::string NearestListableFolder(const std::string& path);
