@@ -119,8 +119,8 @@ private:
     // worker has ended.
     void RunWorker(std::function<void()> work);
     void UpdateToVr();
-    bool TtsAvailable() const;
-    bool TtsRunning() const;
+    // The TTS button: shown while the pad is installed, enabled while ours is not running.
+    void UpdateTtsButton();
 
     // Conversions of the selected files.
     enum class ConvertKind { ToWave, ToMxd };

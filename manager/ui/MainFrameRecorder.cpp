@@ -97,14 +97,12 @@ void CMainFrame::ShowRecorderFolder() {
 }
 
 void CMainFrame::CheckDevice() {
-    iconMenu_->ShowTts(TtsAvailable(), !TtsRunning());
+    UpdateTtsButton();
     // An image file has no bridge to lose.
     if (IsConnected() && MainEnabled() && !device_.IsCardImageMode() && !device_.IsDeviceAlive()) Disconnect();
 }
 
-bool CMainFrame::TtsAvailable() const { return tts_->Available(); }
-
-bool CMainFrame::TtsRunning() const { return tts_->Running(); }
+void CMainFrame::UpdateTtsButton() { iconMenu_->ShowTts(tts_->Available(), !tts_->Running()); }
 
 void CMainFrame::RunJob(std::function<void(JobFrontEnd&)> work) {
     progress_->Start(recorder_.CancelFlag());
