@@ -34,17 +34,24 @@ std::string Text(TextId id);
 // English text's one by one; a mistranslated "%s" must never meet an integer.
 bool SameConversions(std::string_view a, std::string_view b);
 
+// A (translated) format filled in with printf rules, however long the text
+// comes out; the English format is used instead when the two do not take
+// the same conversions.
+template <class... Args>
+std::string FormatChecked(const std::string& format, std::string_view english, Args... args) {
+    const std::string used = SameConversions(format, english) ? format : std::string(english);
+    const int length = std::snprintf(nullptr, 0, used.c_str(), args...);
+    if (length <= 0) return {};
+    std::string out(static_cast<std::size_t>(length) + 1, '\0');
+    std::snprintf(out.data(), out.size(), used.c_str(), args...);
+    out.resize(static_cast<std::size_t>(length));
+    return out;
+}
+
 // The text of a numbered format filled in with printf rules.
 template <class... Args>
 std::string FormatText(TextId id, Args... args) {
-    std::string format = Text(id);
-    if (!SameConversions(format, EnglishText(id))) format = std::string(EnglishText(id));
-    const int length = std::snprintf(nullptr, 0, format.c_str(), args...);
-    if (length <= 0) return {};
-    std::string out(static_cast<std::size_t>(length) + 1, '\0');
-    std::snprintf(out.data(), out.size(), format.c_str(), args...);
-    out.resize(static_cast<std::size_t>(length));
-    return out;
+    return FormatChecked(Text(id), EnglishText(id), args...);
 }
 
 // The numbers the manager's own code uses by name.

@@ -6,12 +6,11 @@
 #include <cstdint>
 #include <span>
 #include <string>
-#include <string_view>
 
 namespace murmex::player {
 
 // The printf formats of the text, replaceable by translations that take the
-// same conversions (see SameConversions).
+// same conversions (a format that does not is replaced by the English one).
 struct StatisticsFormats {
     // The class code and its count.
     std::string count = "Code %2.2X : %8.llu";
@@ -23,9 +22,5 @@ struct StatisticsFormats {
 };
 
 std::string FrameStatisticsText(std::span<const std::uint8_t> frameData, const StatisticsFormats& formats = {});
-
-// True when both texts hold the same printf conversions in the same order
-// ("%%" is no conversion), so one can stand for the other as a format.
-bool SameConversions(std::string_view a, std::string_view b);
 
 }  // namespace murmex::player

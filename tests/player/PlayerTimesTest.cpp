@@ -107,24 +107,5 @@ TEST(PlayerTimes, FrameStatisticsText) {
     EXPECT_TRUE(text.ends_with("\n80h Code Count : 1")) << text;
 }
 
-TEST(PlayerTimes, SameConversions) {
-    struct Row {
-        const char* a;
-        const char* b;
-        bool same;
-    } rows[] = {
-        {"Code %2.2X : %8.llu", "コード %2.2X : %8.llu", true},
-        {"Code %2.2X : %8.llu", "%8.llu %2.2X", false},  // order matters
-        {"Code %2.2X : %8.llu", "Code %2.2X : %8.lu", false},
-        {"%llu", "%llu 100%%", true},
-        {"%llu", "%llu %", false},  // a dangling '%' is a conversion
-        {"%7.7Xh", "%7.7Xh%n", false},
-        {"%1 version %2", "%1 バージョン %2", true},
-        {"%1 version %2", "%1バージョン %2", false},
-        {"no conversions", "なし", true},
-    };
-    for (const Row& row : rows) EXPECT_EQ(SameConversions(row.a, row.b), row.same) << row.a << " | " << row.b;
-}
-
 }  // namespace
 }  // namespace murmex::player

@@ -18,6 +18,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -33,16 +34,30 @@
 
 #include <signal.h>
 
-#include "FrameStatistics.h"
 #include "PlayerCommandLine.h"
 #include "PlayerTranslations.h"
 #include "PlayerWindow.h"
+#include "Texts.h"
 
 using namespace murmex::player;
 
 namespace {
 
 const QString kBin = QStringLiteral(MURMEX_BIN_DIR);
+
+// A translation takes the arguments of its source: Qt's %1, %2 in any
+// order, or printf's conversions one by one (the statistics formats).
+bool SameArguments(const QString& source, const QString& translation) {
+    static const QRegularExpression qtArgument("%[1-9][0-9]?");
+    const auto arguments = [](const QString& text) {
+        QStringList found;
+        for (const auto& match : qtArgument.globalMatch(text)) found << match.captured();
+        found.sort();
+        return found;
+    };
+    if (!arguments(source).isEmpty()) return arguments(source) == arguments(translation);
+    return murmex::SameConversions(source.toStdString(), translation.toStdString());
+}
 
 // Answers every modal box or file dialog as it opens: boxes with OK after
 // `onBox` has looked at the window state, file dialogs with Cancel.
@@ -499,7 +514,7 @@ private slots:
             const QString translation = xml.readElementText();
             const QString pair = source + " | " + translation;
             QVERIFY2(!translation.isEmpty() && translation != source, qPrintable(pair));
-            QVERIFY2(SameConversions(source.toStdString(), translation.toStdString()), qPrintable(pair));
+            QVERIFY2(SameArguments(source, translation), qPrintable(pair));
             ++translations;
         }
         QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));

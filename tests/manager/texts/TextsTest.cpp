@@ -49,6 +49,8 @@ TEST_F(TextsTest, ConversionsMustMatchOneByOne) {
         {"%s", "%s %", false},
         {"no conversions", "keine", true},
         {"%ld", "%d", false},
+        {"Code %2.2X : %8.llu", "%8.llu %2.2X", false},
+        {"%7.7Xh", "%7.7Xh%n", false},
     };
     for (const auto& [a, b, same] : cases) EXPECT_EQ(SameConversions(a, b), same) << a << " | " << b;
 }
