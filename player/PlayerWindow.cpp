@@ -3,13 +3,11 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QShortcut>
 #include <QSignalBlocker>
@@ -220,10 +218,13 @@ void PlayerWindow::SetRepeatChecked(bool on) {
 void PlayerWindow::RepeatCommand() { engine_->SetRepeat(repeat_->isChecked()); }
 
 void PlayerWindow::AboutCommand() {
-    if (pause_->isEnabled()) PauseCommand();
+    // Sound that was playing pauses while the box is open; a file the user
+    // had paused stays paused.
+    const bool playing = pause_->isEnabled();
+    if (playing) PauseCommand();
     QMessageBox::about(this, tr("About MXDPlayer"),
                        tr("%1 version %2").arg(kCaption, QString::fromLatin1(kPlayerVersionText)));
-    if (play_->isEnabled() && stop_->isEnabled()) PlayCommand();
+    if (playing) PlayCommand();
 }
 
 bool PlayerWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -286,15 +287,14 @@ void PlayerWindow::RequestBufferFill() {
 
 void PlayerWindow::ShowTime(const std::string& text, int positionSliderValue) {
     time_->setText(QString::fromStdString(text));
-    programMove_ = true;
+    // The display's own move is no seek.
+    const QSignalBlocker displayMove(position_);
     position_->setValue(positionSliderValue);
-    programMove_ = false;
 }
 
 bool PlayerWindow::Dragging() const { return position_->isSliderDown(); }
 
 void PlayerWindow::PositionChanged(int value) {
-    if (programMove_) return;
     if (!position_->isSliderDown()) {
         // A key, a click beside the thumb or an assistive tool: seek at once.
         engine_->Seek(value);

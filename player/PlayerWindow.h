@@ -15,7 +15,6 @@
 
 class QAction;
 class QCloseEvent;
-class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSlider;
@@ -90,7 +89,6 @@ private:
     QLineEdit* time_ = nullptr;
     QSlider* volume_ = nullptr;
     QAction* repeat_ = nullptr;
-    bool programMove_ = false;          // the slider is moved by the display, not the user
     Qt::KeyboardModifiers playModifiers_;  // held while Play was pressed
     PlayerAutomation* automation_ = nullptr;
 };

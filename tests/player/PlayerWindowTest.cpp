@@ -275,6 +275,10 @@ private slots:
         QCOMPARE(w.Engine().State(), Transport::Playing);
         QCOMPARE(user.captions, QStringList{"About MXDPlayer"});
         QVERIFY(user.texts.value(0).startsWith("MXDPlayer version 1,"));
+        w.PauseCommand();  // paused by the user: it stays paused
+        Trigger(w, "about");
+        QCOMPARE(during, Transport::Paused);
+        QCOMPARE(w.Engine().State(), Transport::Paused);
         w.StopCommand();
         Trigger(w, "about");
         QCOMPARE(during, Transport::Stopped);
