@@ -19,7 +19,6 @@
 #include "CCardDevice.h"
 #include "CRecorder.h"
 #include "CardCheck.h"
-#include "CardFormatter.h"
 #include "CardRepair.h"
 #include "FuzzCards.h"
 #include "FuzzSupport.h"

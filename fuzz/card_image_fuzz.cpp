@@ -20,7 +20,6 @@
 
 #include "CCardDevice.h"
 #include "CRecorder.h"
-#include "CardFormatter.h"
 #include "DeleteJob.h"
 #include "FuzzCards.h"
 #include "FuzzSupport.h"

@@ -16,7 +16,6 @@
 
 #include "CCardDevice.h"
 #include "CRecorder.h"
-#include "CardFormatter.h"
 #include "ContinuationSelection.h"
 #include "FuzzCards.h"
 #include "FuzzSupport.h"

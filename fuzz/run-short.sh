@@ -18,16 +18,15 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
 # Longest input per target: a control byte and ten 16 KB blocks for card
-# images (the system area and the first messages of a DVR card).
+# images (the system area and the first messages of a DVR card), one block
+# more for card images whose recovery copy sits behind the messages.
 # A format record and a few coded blocks for the audio compression manager.
 # A few hundred frames of an MXD frame stream for the speech codec.
 # A bridge's answers to a connect and a few block operations for kvcard; a
 # few dozen requests for the bridge emulator; a descriptor or option string;
 # a stored name.
-declare -A max_len=([card_image_fuzz]=163841 [card_check_fuzz]=163841 [native_header_fuzz]=4096 [stored_name_fuzz]=1024 [acm_stream_fuzz]=16384 [wave_header_fuzz]=4096 [codec_decode_fuzz]=4096 [mxd_decode_fuzz]=4096
+declare -A max_len=([card_image_fuzz]=180225 [card_check_fuzz]=163841 [native_header_fuzz]=4096 [stored_name_fuzz]=1024 [acm_stream_fuzz]=16384 [wave_header_fuzz]=4096 [codec_decode_fuzz]=4096 [mxd_decode_fuzz]=4096
                     [kvcard_bridge_fuzz]=65536 [bridge_emulator_fuzz]=8192 [usb_formats_fuzz]=1024)
-# One block more for card images whose recovery copy sits behind the messages.
-max_len+=([card_image_fuzz]=180225)
 # A clipboard's worth of file URIs; a card image start for the recorder rows.
 max_len+=([clipboard_files_fuzz]=65536 [recorder_rows_fuzz]=163841)
 
