@@ -6,7 +6,6 @@
 
 #include <string>
 
-#include "CMessageStore.h"
 #include "ConvertJobs.h"
 #include "JobFrontEnd.h"
 
@@ -17,15 +16,10 @@ inline constexpr const char* kSpeechWavCopySuffix = "mxptmpwav.tmp";
 
 class SpeechWavConverter : public NativeFileConverter {
 public:
-    // The store writes the card's own speech-format header, from which the
-    // target format record is read back.
-    SpeechWavConverter(const CMessageStore& store, ConvertFrontEnd& frontEnd) : store_(store), frontEnd_(frontEnd) {}
+    explicit SpeechWavConverter(ConvertFrontEnd& frontEnd) : frontEnd_(frontEnd) {}
     std::string Convert(const std::string& sourcePath) override;
 
 private:
-    bool TargetFormat(std::FILE* copy, WaveFormat& target) const;
-
-    const CMessageStore& store_;
     ConvertFrontEnd& frontEnd_;
 };
 

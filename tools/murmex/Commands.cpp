@@ -183,7 +183,7 @@ int RunPut(const Options& o) {
     // On the cards that keep their voice as speech-format WAV, any other WAV
     // is converted first, its progress on the terminal.
     TerminalConvertFrontEnd conversion(card.frontEnd);
-    SpeechWavConverter converter(card.Recorder().Store(), conversion);
+    SpeechWavConverter converter(conversion);
     UploadJob job(card.Recorder(), card.session->Device(), card.frontEnd, o.operands, folderSelection, &converter);
     job.SetNameCodec(*names);
     return RunJob(card.Recorder(), job);

@@ -17,6 +17,7 @@
 #include "NativeFileHeader.h"
 #include "SpeechMetrics.h"
 #include "SpeechWavConverter.h"
+#include "TrueSpeechDriver.h"
 #include "UploadJob.h"
 #include "WavFiles.h"
 
@@ -127,7 +128,7 @@ TEST_F(SpeechWavCard, PcmWavGoesUpAsVoiceAndComesBackAsTheSameSpeech) {
 
         const std::string voice = PcWav("voice.wav");
         RecordingConversion conversion;
-        SpeechWavConverter converter(recorder.Store(), conversion);
+        SpeechWavConverter converter(conversion);
         ScriptedFrontEnd fe;
         const JobOutcome outcome = UploadJob(recorder, device, fe, {voice}, UploadJob::kAllFolders, &converter).Run();
         EXPECT_FALSE(outcome.errors);
@@ -149,6 +150,14 @@ TEST_F(SpeechWavCard, PcmWavGoesUpAsVoiceAndComesBackAsTheSameSpeech) {
         EXPECT_EQ(message->size() % 32, 0u);
         EXPECT_EQ(fs::file_size(back), kSpeechWavHeaderBytes + message->size());
         EXPECT_EQ(fe.progress.back().total, message->size());
+        // The card's own header states the format the copy was converted into.
+        {
+            std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(back.c_str(), "rb"), std::fclose);
+            WaveFormat stated;
+            std::uint32_t length = 0;
+            ASSERT_TRUE(file && WaveHeaderReader(file.get(), stated, length));
+            EXPECT_EQ(stated, acm::TrueSpeechDriver::Format());
+        }
 
         const auto reference = DecodedAt8k(voice);
         const auto decoded = DecodedAt8k(back);
@@ -170,7 +179,7 @@ TEST_F(SpeechWavCard, CancelDuringTheConversionLeavesNothing) {
     ASSERT_TRUE(card.Mount());
     RecordingConversion conversion;
     conversion.cancelOnBegin = &card.Recorder().CancelFlag();
-    SpeechWavConverter converter(card.Store(), conversion);
+    SpeechWavConverter converter(conversion);
     ScriptedFrontEnd fe;
     const JobOutcome outcome =
         UploadJob(card.Recorder(), card.Device(), fe, {PcWav("voice.wav"), PcWav("next.wav")}, 1, &converter).Run();
@@ -221,7 +230,7 @@ TEST_F(SpeechWavCard, FailedConversionSkipsOnlyThatFile) {
         WriteFileBytes(bad, c.bytes);
         WriteToneWav(pc_ + "tone.wav", 8000, 16000);
         RecordingConversion conversion;
-        SpeechWavConverter converter(card.Store(), conversion);
+        SpeechWavConverter converter(conversion);
         ScriptedFrontEnd fe;
         const JobOutcome outcome =
             UploadJob(card.Recorder(), card.Device(), fe, {bad, pc_ + "tone.wav"}, 1, &converter).Run();
