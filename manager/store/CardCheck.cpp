@@ -44,8 +44,9 @@ std::string Joined(const std::vector<std::string>& parts) {
 
 class Checker {
 public:
-    Checker(const CardLayout& layout, BlockDevice& device, CheckReport& report)
+    Checker(const CardLayout& layout, BlockDevice& device, CheckReport& report, const StoredNameCodec& names)
         : layout_(layout),
+          names_(names),
           v_(layout.Variant()),
           device_(device),
           report_(report),
@@ -140,7 +141,7 @@ private:
                 Chain c;
                 // Decoded, so the report (and its JSON) is UTF-8 whatever code
                 // page the name was stored in.
-                c.ref = {f, s, StoredNameCodec().Decode(layout_.GetMessageFileName(f, s))};
+                c.ref = {f, s, names_.Decode(layout_.GetMessageFileName(f, s))};
                 c.first = directory_.FirstBlock(f, s);
                 if (firstEmpty) hidden.push_back(Who(c));
                 Walk(c);
@@ -389,6 +390,7 @@ private:
     }
 
     const CardLayout& layout_;
+    const StoredNameCodec& names_;
     const VariantDescriptor& v_;
     BlockDevice& device_;
     CheckReport& report_;
@@ -403,8 +405,8 @@ private:
 
 }  // namespace
 
-void CheckMountedCard(const CardLayout& layout, BlockDevice& device, CheckReport& report) {
-    Checker(layout, device, report).Run();
+void CheckMountedCard(const CardLayout& layout, BlockDevice& device, CheckReport& report, const StoredNameCodec& names) {
+    Checker(layout, device, report, names).Run();
 }
 
 }  // namespace murmex

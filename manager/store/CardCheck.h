@@ -17,6 +17,7 @@
 
 #include "BlockDevice.h"
 #include "CMessageStore.h"
+#include "StoredName.h"
 
 namespace murmex {
 
@@ -76,12 +77,13 @@ struct CheckReport {
 };
 
 // Checks the card the store was last mounted on (or failed to mount on):
-// `device` is that card.
-CheckReport CheckCard(const CMessageStore& store, BlockDevice& device);
+// `device` is that card. Message names in the report are decoded with `names`.
+CheckReport CheckCard(const CMessageStore& store, BlockDevice& device, const StoredNameCodec& names = {});
 
 // Connects afresh the way the manager does (16384-byte blocks, then
 // detection), mounts `store` and checks.
-CheckReport MountAndCheck(CMessageStore& store, BlockDevice& device, TwoModeQuestion& question);
+CheckReport MountAndCheck(CMessageStore& store, BlockDevice& device, TwoModeQuestion& question,
+                          const StoredNameCodec& names = {});
 
 // "free-not-erased" and the like, for machine-readable output.
 const char* FindingKindName(FindingKind kind);

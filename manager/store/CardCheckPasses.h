@@ -6,6 +6,6 @@
 namespace murmex {
 
 // Adds the findings about the card `layout` is mounted on to the report.
-void CheckMountedCard(const CardLayout& layout, BlockDevice& device, CheckReport& report);
+void CheckMountedCard(const CardLayout& layout, BlockDevice& device, CheckReport& report, const StoredNameCodec& names);
 
 }  // namespace murmex

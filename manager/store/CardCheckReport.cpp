@@ -119,7 +119,7 @@ std::string BlockRunsText(const std::vector<std::uint32_t>& blocks) {
     return text;
 }
 
-CheckReport CheckCard(const CMessageStore& store, BlockDevice& device) {
+CheckReport CheckCard(const CMessageStore& store, BlockDevice& device, const StoredNameCodec& names) {
     CheckReport report;
     report.variantCode = store.GetVariantCode();
     const CardLayout* layout = store.CurrentLayout();
@@ -133,16 +133,17 @@ CheckReport CheckCard(const CMessageStore& store, BlockDevice& device) {
     report.blockCount = layout->GetBlockCount();
     report.blockSize = layout->GetBlockSize();
     report.freeBlocks = layout->GetFreeBlockCount();
-    CheckMountedCard(*layout, device, report);
+    CheckMountedCard(*layout, device, report, names);
     return report;
 }
 
-CheckReport MountAndCheck(CMessageStore& store, BlockDevice& device, TwoModeQuestion& question) {
+CheckReport MountAndCheck(CMessageStore& store, BlockDevice& device, TwoModeQuestion& question,
+                          const StoredNameCodec& names) {
     // As on every connect: detection starts from 16384-byte blocks.
     device.SetCardSize(16);
     // The check only reads: a recovery copy is reported, not restored.
     store.Mount(device, question, CopyRecovery::LeaveCard);
-    return CheckCard(store, device);
+    return CheckCard(store, device, names);
 }
 
 }  // namespace murmex

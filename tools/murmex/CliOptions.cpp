@@ -1,6 +1,7 @@
 #include "CliOptions.h"
 
 #include <cstdlib>
+#include <iostream>
 
 namespace murmex::cli {
 
@@ -10,7 +11,7 @@ const char* const kUsageText =
     "       murmex CARD get [MSG ...] [-o DIR] [--yes|--no] [--name-encoding CP]\n"
     "       murmex CARD put FILE... [--folder NAME|All] [--name-encoding CP]\n"
     "       murmex CARD rm MSG... [--name-encoding CP]\n"
-    "       murmex CARD fsck [--repair [--yes|--no] [-o DIR]] [--json]\n"
+    "       murmex CARD fsck [--repair [--yes|--no] [-o DIR]] [--json] [--name-encoding CP]\n"
     "       murmex format FILE --variant 0xFF0000XY [--bad-blocks B,B,...] [--unmarked] [--force]\n"
     "       murmex convert IN... OUT [--lp] [--yes|--no]   # .wav -> .mxd encodes, .mxd -> .wav decodes\n"
     "       murmex convert-format IN.wav OUT.wav [--rate R] [--bits B] [--channels C] [--tag T]\n"
@@ -76,6 +77,15 @@ Options Parse(const std::vector<std::string>& args) {
         else o.operands.push_back(a);
     }
     return o;
+}
+
+std::optional<StoredNameCodec> NameCodec(const Options& o) {
+    if (!o.nameEncoding) return StoredNameCodec();
+    auto codec = StoredNameCodec::ForEncoding(*o.nameEncoding);
+    if (!codec)
+        std::cerr << "murmex: --name-encoding " << *o.nameEncoding
+                  << " is no encoding names can be kept in (an iconv name that keeps ASCII, like cp932)\n";
+    return codec;
 }
 
 }  // namespace murmex::cli

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "StoredName.h"
+
 namespace murmex::cli {
 
 struct Options {
@@ -38,6 +40,10 @@ struct UsageError {
 
 // Throws UsageError on anything it cannot take.
 Options Parse(const std::vector<std::string>& args);
+
+// The code page of stored names the command line asks for; nullopt, once
+// said why on stderr, when it is none names can be kept in.
+std::optional<StoredNameCodec> NameCodec(const Options& o);
 
 extern const char* const kUsageText;
 

@@ -77,17 +77,6 @@ int ReportUnreadable(TerminalFrontEnd& frontEnd, const Listed& listed) {
     return listed.unreadable.empty() ? kOk : kFailed;
 }
 
-// The code page of stored names the command line asks for; nullopt, once
-// said why, when it is none names can be kept in.
-std::optional<StoredNameCodec> NameCodec(const Options& o) {
-    if (!o.nameEncoding) return StoredNameCodec();
-    auto codec = StoredNameCodec::ForEncoding(*o.nameEncoding);
-    if (!codec)
-        std::cerr << "murmex: --name-encoding " << *o.nameEncoding
-                  << " is no encoding names can be kept in (an iconv name that keeps ASCII, like cp932)\n";
-    return codec;
-}
-
 // The selection a MSG list names, in list order; every message when empty.
 std::optional<std::vector<std::uint32_t>> Select(Card& card, const std::vector<std::string>& operands,
                                                  const StoredNameCodec& names) {

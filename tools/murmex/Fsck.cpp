@@ -149,6 +149,8 @@ int RunFsck(const Options& o) {
         std::cerr << "murmex: fsck needs either --image FILE or --bridge\n" << kUsageText;
         return kUsageError;
     }
+    const auto names = NameCodec(o);
+    if (!names) return kUsageError;
     TerminalFrontEnd frontEnd(o.answer, o.twoModes);
     CheckedDevice card;
     if (!card.Connect(o, frontEnd)) {
@@ -159,7 +161,7 @@ int RunFsck(const Options& o) {
     CMessageStore store;
     CheckReport found;
     try {
-        found = MountAndCheck(store, device, frontEnd);
+        found = MountAndCheck(store, device, frontEnd, *names);
     } catch (const Unanswered& u) {
         frontEnd.Error(u.question);
         return kUsageError;
@@ -192,7 +194,7 @@ int RunFsck(const Options& o) {
     CMessageStore after;
     // The SP/LP answer the first mount was given, for the mount after the repair.
     PresetTwoModeAnswer answer(store.GetVariantCode() != 0xFF000005);
-    const CheckReport left = MountAndCheck(after, device, answer);
+    const CheckReport left = MountAndCheck(after, device, answer, *names);
     out["repair"] = {{"backup", backup ? json(*backup) : json(nullptr)},
                      {"repaired", outcome.repaired},
                      {"failures", outcome.failures},

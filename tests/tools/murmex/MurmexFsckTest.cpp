@@ -117,6 +117,23 @@ TEST_F(MurmexFsck, JsonNamesAMessageStoredInACodePageInUtf8) {
     EXPECT_EQ(report["findings"][0]["file"], "MsgA001-\u65e5\u672c.doc");
 }
 
+// "Renée" in code page 1252 reads as valid 932 too: only the code page the
+// user names gives the name back.
+TEST_F(MurmexFsck, NamesFollowTheChosenCodePage) {
+    ASSERT_EQ(Run("format card.tmf --force --variant 0xFF000021").status, 0);
+    WriteFile(dir_ / "Ren\u00e9e.doc", RandomBytes(40000, 3));
+    ASSERT_EQ(Run("--image card.tmf put --name-encoding cp1252 Ren\u00e9e.doc").status, 0);
+    PutBlock(kBigMessageMiddle, '\xff');
+    for (const bool chosen : {false, true}) {
+        const Result r = Run(std::string("--image card.tmf fsck --json") + (chosen ? " --name-encoding cp1252" : ""));
+        ASSERT_EQ(r.status, 1) << r.err;
+        const auto report = nlohmann::json::parse(r.out);
+        ASSERT_EQ(report["findings"].size(), 1u) << r.out;
+        EXPECT_EQ(report["findings"][0]["file"] == "MsgA001-Ren\u00e9e.doc", chosen) << r.out;
+    }
+    EXPECT_EQ(Run("--image card.tmf fsck --name-encoding no-such-code-page").status, 2);
+}
+
 TEST_F(MurmexFsck, RepairNeedsAnAnswerAndChangesNothingWithout) {
     MakeCard();
     PutBlock(kFreeBlock, 'x', 100);
