@@ -80,10 +80,10 @@ public:
     void Drop() override {}
 
     void Wait(std::unique_lock<std::mutex>& lock, std::condition_variable& wake) override {
-        // A held clock moves only by steps, and each step wakes every device;
-        // the bounded wait notices a release too.
+        // A held clock moves only by steps and its release, and each wakes
+        // every device.
         if (clock::Held()) {
-            wake.wait_for(lock, std::chrono::milliseconds(10));
+            wake.wait(lock);
             return;
         }
         const std::uint64_t now = clock::Now(), due = pacer_.NextDue();

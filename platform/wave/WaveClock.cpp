@@ -67,11 +67,18 @@ void Hold() {
 
 void Release() {
     auto& s = State();
-    std::lock_guard lock(s.mutex);
-    if (!s.held) return;
-    const std::uint64_t system = SystemMs();
-    s.ahead = std::max(s.ahead, s.heldAt > system ? s.heldAt - system : 0);
-    s.held = false;
+    std::lock_guard one(s.stepping);
+    std::set<ClockFollower*> followers;
+    {
+        std::lock_guard lock(s.mutex);
+        if (!s.held) return;
+        const std::uint64_t system = SystemMs();
+        s.ahead = std::max(s.ahead, s.heldAt > system ? s.heldAt - system : 0);
+        s.held = false;
+        followers = s.followers;
+    }
+    // A device waits untimed on a held clock; it runs on from here.
+    for (auto* follower : followers) follower->Wake();
 }
 
 void Step(std::uint64_t ms) {

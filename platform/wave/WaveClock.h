@@ -16,6 +16,8 @@ std::uint32_t timeGetTime();
 class ClockFollower {
 public:
     virtual void CatchUp(std::uint64_t now) = 0;
+    // The clock runs again after a hold: look at it anew (without waiting).
+    virtual void Wake() = 0;
 
 protected:
     ~ClockFollower() = default;

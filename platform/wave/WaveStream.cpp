@@ -140,6 +140,11 @@ void WaveStream::CatchUp(std::uint64_t now) {
     answered_.wait_for(lock, kCatchUpLimit, [&] { return settledAt_ >= now || exited_; });
 }
 
+void WaveStream::Wake() {
+    Lock lock(mutex_);
+    wake_.notify_all();
+}
+
 void WaveStream::Settled() {
     settledAt_ = lookedAt_;
     answered_.notify_all();

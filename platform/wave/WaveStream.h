@@ -59,6 +59,7 @@ public:
     bool OnDeviceThread() const { return deviceThread_.load() == std::this_thread::get_id(); }
 
     void CatchUp(std::uint64_t now) override;
+    void Wake() override;
 
 private:
     using Lock = std::unique_lock<std::mutex>;
