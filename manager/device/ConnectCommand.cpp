@@ -40,7 +40,7 @@ ConnectOutcome ConnectRecorder(CCardDevice& device, CRecorder& recorder, const s
     // A cut write-back that the mount has just mended is worth one box: the
     // user should know the card lost power or the program stopped mid-job.
     if (recorder.Store().RecoveredAtLastMount())
-        messages.ShowDeviceMessage(Text(kManagerCaption), kRecoveredDirectoryNotice);
+        messages.ShowDeviceMessage(Text(kManagerCaption), Text(kRecoveredDirectory));
     return {true, {}};
 }
 

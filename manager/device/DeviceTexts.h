@@ -25,6 +25,8 @@ inline constexpr TextId kImageCannotOpen{60023};
 inline constexpr TextId kImageCannotOpenForWriting{60024};
 inline constexpr TextId kImageCannotRead{60025};
 inline constexpr TextId kImageCannotWrite{60026};
+// A cut write-back the mount mended from the card's recovery copy.
+inline constexpr TextId kRecoveredDirectory{60034};
 
 // The text for a card access library error code; empty for a code it does not know.
 std::string CardErrorText(std::uint32_t code);

@@ -81,6 +81,7 @@ constexpr Entry kTable[] = {
     {60031, QT_TRANSLATE_NOOP("MurmexTexts", "mxconv.dll not found.")},
     {60032, QT_TRANSLATE_NOOP("MurmexTexts", "Test Error.")},
     {60033, QT_TRANSLATE_NOOP("MurmexTexts", "PC File")},
+    {60034, QT_TRANSLATE_NOOP("MurmexTexts", "recovered the card's directory from its recovery copy")},
     // The card access library's last-error codes 0-13.
     {60100, QT_TRANSLATE_NOOP("MurmexTexts", "No error.")},
     {60101, QT_TRANSLATE_NOOP("MurmexTexts", "Device open fail.\nDevice driver is not set up properly or device is not attached.")},

@@ -363,6 +363,10 @@ MMC/SSFDC カードがありません。</translation>
         <source>PC File</source>
         <translation>PCファイル</translation>
     </message>
+    <message>
+        <source>recovered the card&apos;s directory from its recovery copy</source>
+        <translation>カードのディレクトリを予備のコピーから復元しました</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>

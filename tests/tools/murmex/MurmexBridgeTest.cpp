@@ -16,12 +16,6 @@ constexpr const char* kVariants[] = {"0xFF000001", "0xFF000002", "0xFF000003", "
                                      "0xFF000012", "0xFF000013", "0xFF000014", "0xFF000021", "0xFF000022",
                                      "0xFF000023", "0xFF000024"};
 
-std::string Count(const std::string& text, const std::string& what) {
-    std::size_t n = 0;
-    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return std::to_string(n);
-}
-
 class MurmexBridge : public MurmexCli {
 protected:
     // The emulated bridge for one run: the card image and fault options.
@@ -82,7 +76,7 @@ TEST_F(MurmexBridge, ABridgeThatRefusesTwelveMegahertzSaysSoOnceAndWorks) {
     ASSERT_EQ(Run("format card.tmf --variant 0xFF000022").status, 0);
     const Result listed = Run("--bridge info", Bridge((dir_ / "card.tmf").string(), "refuse-clock=2"));
     EXPECT_EQ(listed.status, 0) << listed.err;
-    EXPECT_EQ(Count(listed.err, "12Mhz USB setting failed."), "1") << listed.err;
+    EXPECT_EQ(Occurrences(listed.err, "12Mhz USB setting failed."), 1u) << listed.err;
 }
 
 TEST_F(MurmexBridge, AnErasedCardIsAnUnknownLayoutWithTheLastErrorsText) {
@@ -96,7 +90,7 @@ TEST_F(MurmexBridge, WithoutABridgeBothCarriedLibrariesAreTried) {
     UseOwnProgramDirectory(true);
     const Result listed = Run("--bridge ls");
     EXPECT_EQ(listed.status, 1);
-    EXPECT_EQ(Count(listed.err, "Can't found USB driver."), "2") << listed.err;
+    EXPECT_EQ(Occurrences(listed.err, "Can't found USB driver."), 2u) << listed.err;
     EXPECT_NE(listed.err.find("USB  initialization failed."), std::string::npos);
     // The last attempt's copy stays: variant B, byte for byte.
     const fs::path variantB = BuiltProgramDir() / "../usbaccess/variant-b/hvtavrin.dll";
@@ -108,7 +102,7 @@ TEST_F(MurmexBridge, WithoutTheCardLibraryEachAttemptSaysSo) {
     ASSERT_EQ(Run("format card.tmf --variant 0xFF000022").status, 0);
     const Result listed = Run("--bridge ls", Bridge((dir_ / "card.tmf").string()));
     EXPECT_EQ(listed.status, 1);
-    EXPECT_EQ(Count(listed.err, "Can't found KVCARD.DLL"), "3") << listed.err;
+    EXPECT_EQ(Occurrences(listed.err, "Can't found KVCARD.DLL"), 3u) << listed.err;
     EXPECT_NE(listed.err.find("USB  initialization failed."), std::string::npos);
 }
 

@@ -5,21 +5,16 @@
 // the cut caught between its erase and its rewrite says so once, and only
 // on the run that mends it.
 #include "MurmexCliFixture.h"
+#include "RecoveryCopy.h"
 
 namespace {
 
 using namespace murmex::test;
 namespace fs = std::filesystem;
 
-constexpr const char* kNotice = "recovered the card's directory from its recovery copy";
+constexpr const char* kNotice = murmex::kRecoveredDirectoryNotice;
 // A put of this file takes well under this many transfers on every layout.
 constexpr std::size_t kTransferLimit = 400;
-
-std::size_t Occurrences(const std::string& text, const std::string& what) {
-    std::size_t n = 0;
-    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-}
 
 class MurmexPowerCut : public MurmexCli {
 protected:
