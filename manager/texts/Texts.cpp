@@ -18,7 +18,7 @@ struct Entry {
 // Marks a text for the translation tools, which read the table from this
 // file; to the compiler it is the English text itself, so the table needs no Qt.
 #ifndef QT_TRANSLATE_NOOP
-#define QT_TRANSLATE_NOOP(scope, text) text
+#define QT_TRANSLATE_NOOP(scope, x) x
 #endif
 
 // Sorted by number.

@@ -1,14 +1,15 @@
-# The manager's translation files against its sources: the window texts of
-# manager/ui (tr) and the suite's text table (context MurmexTexts).
+# A program's translation files against its sources (folders or files that
+# hold its tr() texts and QT_TRANSLATE_NOOP marks).
 #
-# Update (the target murmexplus_update_translations):
-#   cmake -DLUPDATE=lupdate -DSOURCE_DIR=<top> "-DTS_FILES=a.ts;b.ts" -P Lupdate.cmake
+# Update (the targets <program>_update_translations):
+#   cmake -DLUPDATE=lupdate "-DSOURCES=dir|file.cpp" "-DTS_FILES=a.ts|b.ts" -P Lupdate.cmake
 # Check: update copies in SCRATCH and fail naming every text a file leaves
 # untranslated, a text new in the sources among them:
 #   cmake ... -DSCRATCH=<folder> -P Lupdate.cmake
 cmake_minimum_required(VERSION 3.21)
 
-set(sources ${SOURCE_DIR}/manager/ui ${SOURCE_DIR}/manager/texts/Texts.cpp)
+string(REPLACE "|" ";" sources "${SOURCES}")
+string(REPLACE "|" ";" TS_FILES "${TS_FILES}")
 # No line numbers, so that an edit elsewhere in a file leaves the .ts alone.
 set(options -locations none -no-obsolete -silent)
 
@@ -65,5 +66,5 @@ foreach(ts IN LISTS TS_FILES)
   endif()
 endforeach()
 if(failures)
-  message(FATAL_ERROR "${failures}Run the target murmexplus_update_translations and translate them.")
+  message(FATAL_ERROR "${failures}Run the program's <name>_update_translations target and translate them.")
 endif()
