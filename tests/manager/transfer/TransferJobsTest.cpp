@@ -16,6 +16,7 @@
 #include "DeleteJob.h"
 #include "DownloadJob.h"
 #include "JobTestSupport.h"
+#include "SpeechWavConverter.h"
 #include "TransferMessages.h"
 #include "UploadJob.h"
 
@@ -447,7 +448,7 @@ class CannedConverter : public NativeFileConverter {
 public:
     CannedConverter(bool succeeds, Bytes data) : succeeds_(succeeds), data_(std::move(data)) {}
     std::string Convert(const std::string& sourcePath) override {
-        const std::string targetPath = sourcePath + "mxptmpwav.tmp";
+        const std::string targetPath = sourcePath + kSpeechWavCopySuffix;
         calls.push_back({sourcePath, targetPath});
         if (!succeeds_) return {};
         WriteFileBytes(targetPath, SpeechWavFile(data_));
@@ -472,8 +473,8 @@ TEST_P(SpeechWavUpload, ConvertedWavGoesUpAndItsCopyIsRemoved) {
     ScriptedFrontEnd fe;
     UploadJob(Rec(), card_->StoreDevice(), fe, {tune, PcFile("report.doc", report)}, 0, &converter).Run();
     EXPECT_TRUE(fe.messages.empty());
-    EXPECT_EQ(converter.calls, (std::vector<std::pair<std::string, std::string>>{{tune, tune + "mxptmpwav.tmp"}}));
-    EXPECT_FALSE(fs::exists(tune + "mxptmpwav.tmp"));
+    EXPECT_EQ(converter.calls, (std::vector<std::pair<std::string, std::string>>{{tune, tune + kSpeechWavCopySuffix}}));
+    EXPECT_FALSE(fs::exists(tune + kSpeechWavCopySuffix));
     // The total follows the conversion: it ends at the converted length.
     ASSERT_FALSE(fe.progress.empty());
     EXPECT_EQ(fe.progress.back().total, converted.size() + report.size());
@@ -504,7 +505,7 @@ TEST_P(SpeechWavUpload, ConvertedCopyIsRemovedWhenTheFileDoesNotGoUp) {
         UploadJob(Rec(), card_->StoreDevice(), fe, {tune}, 1, &converter).Run();
         EXPECT_EQ(fe.messages, std::vector<std::string>{c.message});
         EXPECT_EQ(converter.calls.size(), 1u);
-        EXPECT_FALSE(fs::exists(tune + "mxptmpwav.tmp"));
+        EXPECT_FALSE(fs::exists(tune + kSpeechWavCopySuffix));
     }
 }
 
