@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "BuiltProgramDir.h"
 #include "BridgeRig.h"
 #include "CCardDevice.h"
+#include "CardModules.h"
 
 namespace murmex {
 namespace {
@@ -35,10 +35,7 @@ protected:
     void SetUp() override {
         programDir_ = fs::temp_directory_path() / ("murmex-card-mode-" + std::to_string(::getpid()));
         fs::create_directories(programDir_);
-        const fs::path bin = test::BuiltProgramDir();
-        for (const char* module : {"kvcard.dll", "hvtavrin.dll"})
-            fs::copy_file(bin / module, programDir_ / module, fs::copy_options::overwrite_existing);
-        ::setenv("MURMEX_PROGRAM_DIR", (programDir_.string() + "/").c_str(), 1);
+        test::InstallCardModules(programDir_.string() + "/");
     }
     void TearDown() override {
         device_.Close();

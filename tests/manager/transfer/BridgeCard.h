@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "BuiltProgramDir.h"
 #include "BridgeRig.h"
+#include "CardModules.h"
 #include "JobTestSupport.h"
 
 namespace murmex::test {
@@ -43,15 +43,5 @@ private:
     std::unique_ptr<CRecorder> recorder_ = std::make_unique<CRecorder>();
     bool connected_ = false;
 };
-
-// Makes `programDir` (with its trailing '/') the suite's program folder,
-// holding the card access and USB access libraries as the build made them.
-inline void InstallCardModules(const std::string& programDir) {
-    namespace fs = std::filesystem;
-    const fs::path bin = BuiltProgramDir();
-    for (const char* module : {"kvcard.dll", "hvtavrin.dll"})
-        fs::copy_file(bin / module, programDir + module, fs::copy_options::overwrite_existing);
-    ::setenv("MURMEX_PROGRAM_DIR", programDir.c_str(), 1);
-}
 
 }  // namespace murmex::test
