@@ -125,9 +125,23 @@ WaveFormat TrueSpeechDriver::Format() {
 }
 
 bool TrueSpeechDriver::IsTrueSpeech(const WaveFormat& f) {
-    return f.formatTag == WAVE_FORMAT_DSPGROUP_TRUESPEECH && f.channels == 1 && f.samplesPerSec == kRate &&
-           f.blockAlign == kBlockBytes && f.extra.size() >= kSamplesFieldAt + 2 &&
-           ReadLE16(f.extra, kSamplesFieldAt) == kBlockSamples;
+    return f.formatTag == WAVE_FORMAT_DSPGROUP_TRUESPEECH && Mismatch(f).empty();
+}
+
+std::string TrueSpeechDriver::Mismatch(const WaveFormat& f) {
+    if (f.formatTag != WAVE_FORMAT_DSPGROUP_TRUESPEECH) return {};
+    const auto n = [](auto v) { return std::to_string(v); };
+    if (f.channels != 1) return n(f.channels) + " channels; True Speech has 1";
+    if (f.samplesPerSec != kRate) return n(f.samplesPerSec) + " Hz; True Speech has " + n(kRate);
+    if (f.blockAlign != kBlockBytes)
+        return "a block alignment of " + n(f.blockAlign) + " bytes; True Speech frames are " + n(kBlockBytes);
+    if (f.extra.size() < kSamplesFieldAt + 2)
+        return n(f.extra.size()) + " extra bytes in its format record; True Speech needs " + n(kExtraBytes) +
+               ", giving " + n(kBlockSamples) + " samples a block";
+    if (ReadLE16(f.extra, kSamplesFieldAt) != kBlockSamples)
+        return n(ReadLE16(f.extra, kSamplesFieldAt)) + " samples a block in its format record; True Speech has " +
+               n(kBlockSamples);
+    return {};
 }
 
 bool TrueSpeechDriver::CanConvert(const WaveFormat& source, const WaveFormat& destination) const {

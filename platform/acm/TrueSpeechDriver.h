@@ -4,6 +4,8 @@
 // own (TrueSpeechEncoder), since no library offers one.
 #pragma once
 
+#include <string>
+
 #include "Driver.h"
 
 namespace murmex::acm {
@@ -23,6 +25,9 @@ public:
     // A record this driver reads or writes: the fields above; of the extra
     // bytes, at least the revision and the samples a block must be there.
     static bool IsTrueSpeech(const WaveFormat& f);
+    // What keeps a tag-34 record from being one this driver reads, in the
+    // user's terms; empty when nothing does or the record is of another tag.
+    static std::string Mismatch(const WaveFormat& f);
 };
 
 }  // namespace murmex::acm

@@ -5,7 +5,6 @@
 #include <memory>
 #include <string>
 
-#include "ByteOrder.h"
 #include "Commands.h"
 #include "TerminalConvertView.h"
 #include "TrueSpeechDriver.h"
@@ -16,25 +15,15 @@ namespace murmex::cli {
 
 namespace {
 
-// What keeps a True Speech record from being read, in the user's terms;
-// empty when nothing does or the file is of another format. Said here, as
-// the driver search only knows that no driver takes it.
+// What keeps the file's True Speech record from being read, in the user's
+// terms; empty when nothing does or the file is of another format. Said
+// here, as the driver search only knows that no driver takes it.
 std::string TrueSpeechRecordProblem(const std::string& path) {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
     WaveFormat f;
     std::uint32_t length = 0;
-    if (!file || !WaveHeaderReader(file.get(), f, length) || f.formatTag != acm::WAVE_FORMAT_DSPGROUP_TRUESPEECH ||
-        acm::TrueSpeechDriver::IsTrueSpeech(f))
-        return {};
-    const WaveFormat expected = acm::TrueSpeechDriver::Format();
-    const auto n = [](auto v) { return std::to_string(v); };
-    if (f.channels != expected.channels) return n(f.channels) + " channels; True Speech has 1";
-    if (f.samplesPerSec != expected.samplesPerSec) return n(f.samplesPerSec) + " Hz; True Speech has 8000";
-    if (f.blockAlign != expected.blockAlign)
-        return "a block alignment of " + n(f.blockAlign) + " bytes; True Speech frames are 32";
-    if (f.extra.size() < 4)
-        return n(f.extra.size()) + " extra bytes in its format record; True Speech needs 32, giving 240 samples a block";
-    return n(ReadLE16(f.extra, 2)) + " samples a block in its format record; True Speech has 240";
+    if (!file || !WaveHeaderReader(file.get(), f, length)) return {};
+    return acm::TrueSpeechDriver::Mismatch(f);
 }
 
 }  // namespace
