@@ -86,6 +86,21 @@ private slots:
     void TheEncoderLibraryConvertsWithTheWindowHeldOrSaysItIsMissing() {
         Desk d;
         test::WriteFileBytes(d.pc.File("memo.wav"), test::PcmWavFile(16000));
+
+        // Without the library in the program directory: its box, nothing
+        // written. First, while no earlier run has the library loaded (a
+        // loaded library answers to its bare name).
+        test::TempDir empty;
+        const QByteArray programDir = qgetenv("MURMEX_PROGRAM_DIR");
+        qputenv("MURMEX_PROGRAM_DIR", QByteArray::fromStdString(empty.Folder()));
+        d.Select("memo.wav");
+        d.frame.Action(kCmdEncodeWithLibrary)->trigger();
+        qputenv("MURMEX_PROGRAM_DIR", programDir);
+        QCOMPARE(d.user.boxes, QStringList() << QString::fromStdString(Text(text::kMxconvMissing)));
+        QVERIFY(!d.Exists("memo.mxd"));
+        QVERIFY(d.frame.MainEnabled());
+
+        d.user.boxes.clear();
         d.Select("memo.wav");
         QSignalSpy done(&d.frame, &CMainFrame::JobFinished);
         d.frame.Action(kCmdEncodeWithLibrary)->trigger();
@@ -97,18 +112,6 @@ private slots:
         QVERIFY(mxd.size() > 4);
         QCOMPARE(std::string(mxd.begin(), mxd.begin() + 4), std::string("MXTS"));  // the library writes SP
         QTRY_VERIFY(d.frame.Files()->RowOfName("memo.mxd") >= 0);
-
-        // Without the library in the program directory: its box, nothing written.
-        test::TempDir empty;
-        const QByteArray programDir = qgetenv("MURMEX_PROGRAM_DIR");
-        qputenv("MURMEX_PROGRAM_DIR", QByteArray::fromStdString(empty.Folder()));
-        std::filesystem::remove(d.pc.File("memo.mxd"));
-        d.Select("memo.wav");
-        d.frame.Action(kCmdEncodeWithLibrary)->trigger();
-        qputenv("MURMEX_PROGRAM_DIR", programDir);
-        QCOMPARE(d.user.boxes, QStringList() << QString::fromStdString(Text(text::kMxconvMissing)));
-        QVERIFY(!d.Exists("memo.mxd"));
-        QVERIFY(d.frame.MainEnabled());
     }
 
     void DoubleClickStartsThePlayerOrTheDesktopOpener() {
