@@ -5,27 +5,13 @@
 
 #include "ByteOrder.h"
 #include "CardLayout.h"
+#include "ErasedRun.h"
 
 namespace murmex {
 namespace {
 
 constexpr std::size_t kMarkerHeaderBytes = 128;
 constexpr std::uint8_t kMaxMarkerSectorCount = 32;
-
-// Where the erased tail of a marker message's last block begins: the first
-// run of four 0xFF bytes, bytes past the block's end counting as 0xFF.
-std::uint32_t ErasedTailStart(std::span<const std::uint8_t> block, std::size_t from) {
-    for (std::size_t q = from; q < block.size(); ++q) {
-        bool erased = true;
-        for (std::size_t i = q; i < q + 4 && i < block.size(); ++i)
-            if (block[i] != 0xFF) {
-                erased = false;
-                break;
-            }
-        if (erased) return static_cast<std::uint32_t>(q);
-    }
-    return static_cast<std::uint32_t>(block.size());
-}
 
 // A stored name becomes part of a PC file name: keep it to one path
 // component with no control characters.
@@ -77,7 +63,7 @@ std::optional<StoredMessage> CardLayout::MarkerMessageInfo(std::uint32_t folder,
         tail = header;
     else if (!ReadBlockNumber(last, tail))
         return std::nullopt;
-    const std::uint32_t q = ErasedTailStart(tail, blocks <= 1 ? kMarkerHeaderBytes : 0);
+    const auto q = static_cast<std::uint32_t>(ErasedRunStart(tail, blocks <= 1 ? kMarkerHeaderBytes : 0));
     m.length = (blocks - 1) * variant_.blockSize + q - static_cast<std::uint32_t>(kMarkerHeaderBytes);
     return m;
 }

@@ -60,6 +60,7 @@ constexpr Entry kTable[] = {
     {60001, QT_TRANSLATE_NOOP("MurmexTexts", "Can not create file : %s")},
     {60002, QT_TRANSLATE_NOOP("MurmexTexts", "Can not write file : %s")},
     {60003, QT_TRANSLATE_NOOP("MurmexTexts", "Can not read file : %s")},
+    {60004, QT_TRANSLATE_NOOP("MurmexTexts", "This card's format cannot keep this file whole : %s")},
     {60010, QT_TRANSLATE_NOOP("MurmexTexts", "trc.dll not found.")},
     {60011, QT_TRANSLATE_NOOP("MurmexTexts", "Only PCM 7.2Khz 16Bit Mono\n\nError ")},
     {60012, QT_TRANSLATE_NOOP("MurmexTexts", "ACM Error")},

@@ -20,6 +20,8 @@ inline constexpr TextId kTypeMismatch{57360};               // path
 inline constexpr TextId kCannotCreatePcFile{60001};
 inline constexpr TextId kCannotWritePcFile{60002};
 inline constexpr TextId kCannotReadPcFile{60003};
+// A file the marker format would give back shorter than it is; path.
+inline constexpr TextId kCannotKeepWhole{60004};
 
 inline constexpr std::uint32_t kNotifyFileListChanged = 0xFF04;
 inline constexpr std::uint32_t kNotifyRecorderListChanged = 0xFF06;

@@ -2,11 +2,16 @@
 
 #include <algorithm>
 #include <cstring>
+#include <array>
 #include <memory>
 
 #include "ByteOrder.h"
+#include "MarkerLength.h"
+#include "MxdFile.h"
 #include "PcFile.h"
 #include "TransferMessages.h"
+#include "TrueSpeechDriver.h"
+#include "WaveFile.h"
 
 namespace murmex {
 
@@ -28,6 +33,26 @@ std::vector<std::uint8_t> NamePrefix(const std::string& name) {
     WriteLE32(prefix, 0, static_cast<std::uint32_t>(prefix.size()));
     std::memcpy(prefix.data() + 4, name.data(), name.size());
     return prefix;
+}
+
+// What keeps a native file from being the voice it claims to be, in the
+// user's terms; empty when nothing does. An MXD file must carry one of the
+// six magics; a speech-format WAV a True Speech record the recorder plays.
+// The file is left where it was.
+std::string NativeFileProblem(std::FILE* file, bool speechWav) {
+    const long at = std::ftell(file);
+    std::string problem;
+    if (speechWav) {
+        WaveFormat format;
+        std::uint32_t length = 0;
+        if (WaveHeaderReader(file, format, length)) problem = acm::TrueSpeechDriver::Mismatch(format);
+    } else {
+        std::array<std::uint8_t, kMxdMagicBytes> magic{};
+        if (std::fread(magic.data(), 1, magic.size(), file) != magic.size() || !TypeCodeForMagic(magic))
+            problem = "not an MXD file";
+    }
+    std::fseek(file, at, SEEK_SET);
+    return problem;
 }
 
 }  // namespace
@@ -85,6 +110,13 @@ bool UploadJob::OpenSource(const std::string& path, Source& s) {
         s.info.length = length > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(length);
         s.info.type = 0x80;
         return true;
+    }
+    const bool speechWav = store.GetVariant() && store.GetVariant()->speechWav;
+    if (const std::string problem = NativeFileProblem(s.file.get(), speechWav); !problem.empty()) {
+        // A speech-format record the recorder cannot play is refused, not
+        // converted: the conversion reads it no better.
+        run_.Error(Format(kTypeMismatch, (path + " (" + problem + ")").c_str()));
+        return false;
     }
     if (auto header = store.ReadFileHeader(s.file.get())) {
         s.info.type = header->type;
@@ -154,6 +186,11 @@ UploadJob::Step UploadJob::UploadOne(const std::string& path) {
     }
     // A cancel while the file was converted: no message is made for it.
     if (run_.Cancelled()) return Step::Stop;
+    if (!KeepsWhole(source)) {
+        run_.Error(Format(kCannotKeepWhole, path.c_str()));
+        countAsDone();
+        return Step::Next;
+    }
     const auto folder = ChooseFolder();
     if (!folder) {
         run_.Error(Text(kOutOfMessage));
@@ -178,6 +215,28 @@ UploadJob::Step UploadJob::UploadOne(const std::string& path) {
     source.file.reset();
     countAsDone();
     return Step::Next;
+}
+
+// Whether the card gives the message back with all its bytes: on the marker
+// format its last block must not make the length scan stop early. Reads the
+// message's tail (the name prefix, then the file from where it stands) and
+// leaves the file where it was. A file that cannot be read here is left to
+// the writing, which reports it.
+bool UploadJob::KeepsWhole(Source& s) {
+    const VariantDescriptor* variant = run_.Recorder().Store().GetVariant();
+    const std::uint32_t count = variant ? MarkerScannedTailBytes(*variant, s.info.length) : 0;
+    if (count == 0) return true;
+    const std::uint32_t prefixBytes = static_cast<std::uint32_t>(s.prefix.size());
+    const std::uint32_t from = s.info.length - count;
+    std::vector<std::uint8_t> tail(count);
+    std::uint32_t at = 0;
+    for (; from + at < prefixBytes && at < count; ++at) tail[at] = s.prefix[from + at];
+    const long dataStart = std::ftell(s.file.get());
+    const std::uint32_t fileOffset = from + at - prefixBytes;
+    bool read = dataStart >= 0 && std::fseek(s.file.get(), dataStart + static_cast<long>(fileOffset), SEEK_SET) == 0 &&
+                std::fread(tail.data() + at, 1, count - at, s.file.get()) == count - at;
+    read = std::fseek(s.file.get(), dataStart, SEEK_SET) == 0 && read;
+    return !read || MarkerKeepsWhole(tail);
 }
 
 // Writes the message piece by piece. After a cancel, a PC file that came up

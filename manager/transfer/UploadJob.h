@@ -31,6 +31,7 @@ private:
     struct Source;
     Step UploadOne(const std::string& path);
     bool OpenSource(const std::string& path, Source& source);
+    bool KeepsWhole(Source& source);
     std::optional<std::uint32_t> ChooseFolder();
     void WritePieces(Source& source, MessageCursor& cursor);
 

@@ -158,6 +158,10 @@ Flash memory data recognition failed.</source>
         <translation>ファイルを読み込めません : %s</translation>
     </message>
     <message>
+        <source>This card&apos;s format cannot keep this file whole : %s</source>
+        <translation>このカードの形式ではこのファイルを完全に保存できません : %s</translation>
+    </message>
+    <message>
         <source>trc.dll not found.</source>
         <translation>trc.dll が見つかりません。</translation>
     </message>

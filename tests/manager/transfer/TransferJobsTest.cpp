@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ByteOrder.h"
 #include "DeleteJob.h"
 #include "DownloadJob.h"
 #include "JobTestSupport.h"
@@ -335,6 +336,110 @@ TEST_P(JobsOnCard, CancelledUploadKeepsTheFullLength) {
         // The marker format measures a message by where its erased tail begins.
         EXPECT_EQ(info.length, V().IsDvr() ? length : (blocks - 1) * s - V().HeaderOffset());
         card_ = Remount();
+    }
+}
+
+// The marker format finds a message's end where four erased bytes begin in
+// its last block: a file whose bytes would stop that scan early is refused
+// before anything reaches the card, and the next file still goes up. The
+// DVR format records lengths and takes every one of them whole.
+TEST_P(JobsOnCard, FilesTheCardWouldGiveBackShorterAreRefused) {
+    const std::uint32_t s = V().blockSize;
+    const auto with = [](Bytes b, std::size_t at, std::size_t count) {
+        std::fill_n(b.begin() + static_cast<std::ptrdiff_t>(at), count, std::uint8_t{0xFF});
+        return b;
+    };
+    struct Case {
+        const char* what;
+        std::string name;
+        Bytes bytes;
+        bool shortened;  // on the marker format
+    };
+    const Case cases[] = {
+        {"eight erased bytes inside", "eight.bin", with(Pattern(5000, 1), 2000, 8), true},
+        {"ends in three erased bytes", "three.bin", with(Pattern(5000, 2), 4997, 3), true},
+        {"voice whose frames end erased", Native("voice"), NativeFile(V(), with(Pattern(900, 3), 899, 1)), true},
+        {"erased run in the last block of several", "long.bin", with(Pattern(2 * s + 300, 4), 2 * s + 10, 4), true},
+        {"three erased bytes inside", "inner.bin", with(Pattern(5000, 5), 2000, 3), false},
+        {"erased run in an earlier block", "early.bin", with(Pattern(2 * s + 300, 6), 100, 40), false},
+    };
+    std::vector<std::string> paths;
+    for (const Case& c : cases) paths.push_back(PcFile(c.name, c.bytes));
+    const Bytes cardBefore = ReadFileBytes(image_);
+    ScriptedFrontEnd fe;
+    const JobOutcome outcome = Upload(fe, {paths.front()});
+    std::vector<std::string> refused;
+    if (!V().IsDvr()) {
+        refused.push_back("This card's format cannot keep this file whole : " + paths.front());
+        EXPECT_EQ(ReadFileBytes(image_), cardBefore) << "nothing may be written for a refused file";
+    }
+    EXPECT_EQ(fe.messages, refused);
+    EXPECT_EQ(outcome.errors, !V().IsDvr());
+
+    ScriptedFrontEnd rest;
+    Upload(rest, std::vector<std::string>(paths.begin() + 1, paths.end()));
+    refused.clear();
+    std::vector<Bytes> stored;
+    if (V().IsDvr()) stored.push_back(DataMessage(cases[0].name, cases[0].bytes));
+    for (std::size_t i = 1; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        if (c.shortened && !V().IsDvr()) {
+            refused.push_back("This card's format cannot keep this file whole : " + paths[i]);
+            continue;
+        }
+        const bool native = c.name == Native("voice");
+        const std::size_t header = V().speechWav ? 78 : 4;
+        stored.push_back(native ? Bytes(c.bytes.begin() + static_cast<std::ptrdiff_t>(header), c.bytes.end())
+                                : DataMessage(c.name, c.bytes));
+    }
+    EXPECT_EQ(rest.messages, refused);
+    card_ = Remount();
+    ASSERT_EQ(Rec().GetMessageCount(0), stored.size());
+    for (std::uint32_t slot = 0; slot < stored.size(); ++slot)
+        EXPECT_EQ(ReadMessageData(Rec(), card_->StoreDevice(), 0, slot), stored[slot]) << "slot " << slot;
+}
+
+// A file with the card's native extension must be what it claims: an MXD
+// file carries one of the six magics, a speech WAV a True Speech record the
+// recorder plays. Anything else is refused as a type mismatch, as the
+// conversions refuse it, and nothing is written.
+TEST_P(JobsOnCard, NativeFilesThatAreNotWhatTheyClaimAreRefused) {
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        std::string reason;
+    };
+    std::vector<Case> cases;
+    if (V().speechWav) {
+        const auto speechWith = [](std::size_t at, std::uint16_t value) {
+            Bytes b = SpeechWavFile(Pattern(640, 7));
+            b[at] = static_cast<std::uint8_t>(value);
+            b[at + 1] = static_cast<std::uint8_t>(value >> 8);
+            return b;
+        };
+        cases.push_back({"two channels", speechWith(22, 2), "2 channels; True Speech has 1"});
+        cases.push_back({"block alignment 0", speechWith(32, 0),
+                         "a block alignment of 0 bytes; True Speech frames are 32"});
+        cases.push_back({"65535 samples a block", speechWith(40, 65535),
+                         "65535 samples a block in its format record; True Speech has 240"});
+        Bytes wide = SpeechWavFile(Pattern(640, 8));
+        WriteLE32(wide, 24, 16000);
+        cases.push_back({"16 kHz", wide, "16000 Hz; True Speech has 8000"});
+    } else {
+        cases.push_back({"random bytes", Pattern(3000, 9), "not an MXD file"});
+        cases.push_back({"a renamed WAV", PcmWavFile(700), "not an MXD file"});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = PcFile(Native("odd"), c.bytes);
+        const Bytes cardBefore = ReadFileBytes(image_);
+        ScriptedFrontEnd fe;
+        EXPECT_TRUE(Upload(fe, {path}).errors);
+        EXPECT_EQ(fe.messages,
+                  std::vector<std::string>{"This file is can not save(Type mismatch) : " + path + " (" + c.reason + ")"});
+        EXPECT_EQ(ReadFileBytes(image_), cardBefore);
+        EXPECT_EQ(ReadFileBytes(path), c.bytes);
     }
 }
 
