@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -151,8 +152,12 @@ void PlayerWindow::ShowBox(QWidget* owner, const QString& caption, const QString
     else QMetaObject::invokeMethod(this, show, Qt::QueuedConnection);
 }
 
-bool PlayerWindow::OpenPath(const QString& path) {
-    const LoadedMxd loaded = LoadMxdFile(path.toStdString());
+bool PlayerWindow::OpenPath(const QString& path) { return OpenLocalPath(QFile::encodeName(path)); }
+
+bool PlayerWindow::OpenLocalPath(const QByteArray& localPath) {
+    // The bytes open the file; the text only shows its name.
+    const QString path = QFile::decodeName(localPath);
+    const LoadedMxd loaded = LoadMxdFile(localPath.toStdString());
     if (loaded.outcome == LoadedMxd::Outcome::NotFound) {
         ShowBox(this, kCaption, tr("File can not found : %1").arg(path));
         return false;

@@ -28,9 +28,11 @@ public:
     explicit PlayerWindow(bool quiet = false, QWidget* parent = nullptr);
     ~PlayerWindow() override;
 
-    // Opens an MXD file; false when it was not opened (a box said why,
-    // except for a file that is no MXD file, which is refused silently).
+    // Opens an MXD file; false when it was not opened (a box said why).
     bool OpenPath(const QString& path);
+    // The same for a path as the file system's bytes, which need not be
+    // valid in any encoding (the command line's path).
+    bool OpenLocalPath(const QByteArray& path);
     PlaybackEngine& Engine() { return *engine_; }
     // Every box's text also goes to stderr; in a quiet window only there.
     enum class BoxTiming { Now, AfterThisCall };

@@ -46,7 +46,9 @@ int main(int argc, char** argv) {
     }
     if (line.volume) window.SetVolumeSlider(*line.volume);
     if (line.repeat) window.SetRepeatChecked(true);
-    const bool opened = !line.path.empty() && window.OpenPath(QString::fromStdString(line.path));
+    // The path stays the file system's bytes, so a name that is not valid
+    // UTF-8 opens as well, under any locale.
+    const bool opened = !line.path.empty() && window.OpenLocalPath(QByteArray::fromStdString(line.path));
     if (line.exitAtEnd) {
         // Unattended: the end of the sound ends the program; a file that
         // could not be played ends it with 1.

@@ -131,7 +131,8 @@ MmResult Queue(Direction direction, const void* device, WAVEHDR* header, std::ui
 MmResult Position(Direction direction, const void* device, MMTIME* time, std::uint32_t timeSize) {
     return With(direction, device, [&](WaveStream& stream) {
         if (!time || timeSize < sizeof(MMTIME)) return Fail(stream.ErrorSide(), MMSYSERR_INVALPARAM);
-        const std::uint64_t frames = stream.FramesPlayed();
+        std::uint64_t frames = 0;
+        if (const MmResult lost = stream.FramesPlayed(frames)) return lost;
         const WaveFormat& format = stream.Format();
         switch (time->wType) {
             case TIME_MS: time->u.ms = static_cast<std::uint32_t>(frames * 1000 / format.samplesPerSec); break;

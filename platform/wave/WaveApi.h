@@ -31,7 +31,9 @@ MmResult waveOutPause(HWAVEOUT device);
 MmResult waveOutRestart(HWAVEOUT device);
 MmResult waveOutReset(HWAVEOUT device);
 // Played since open or the last reset, in the unit asked for (TIME_BYTES
-// for units the device does not keep).
+// for units the device does not keep). A device that has gone away fails
+// with MMSYSERR_NODRIVER, so that sound it never played is not taken as
+// heard.
 MmResult waveOutGetPosition(HWAVEOUT device, MMTIME* time, std::uint32_t timeSize);
 // Low word: the volume of every channel, 0 to 0xFFFF.
 MmResult waveOutSetVolume(HWAVEOUT device, std::uint32_t volume);

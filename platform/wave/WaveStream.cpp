@@ -116,9 +116,11 @@ MmResult WaveStream::Close() {
     return MMSYSERR_NOERROR;
 }
 
-std::uint64_t WaveStream::FramesPlayed() {
+MmResult WaveStream::FramesPlayed(std::uint64_t& frames) {
     std::lock_guard lock(mutex_);
-    return played_ - std::min(pending_, played_);
+    if (lost_) return Fail(ErrorSide(), MMSYSERR_NODRIVER, device_->Failure());
+    frames = played_ - std::min(pending_, played_);
+    return MMSYSERR_NOERROR;
 }
 
 MmResult WaveStream::SetVolume(std::uint32_t volume) {

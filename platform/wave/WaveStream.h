@@ -51,7 +51,9 @@ public:
     // WAVERR_STILLPLAYING while buffers are queued.
     MmResult Close();
 
-    std::uint64_t FramesPlayed();
+    // Frames heard since open or reset; a device that is gone fails with
+    // MMSYSERR_NODRIVER and its story.
+    MmResult FramesPlayed(std::uint64_t& frames);
     MmResult SetVolume(std::uint32_t volume);
     std::uint32_t Volume();
     const WaveFormat& Format() const { return format_; }

@@ -159,17 +159,20 @@ std::uint64_t OutputRing::PositionBytes() const {
     return static_cast<std::uint64_t>(static_cast<double>(PositionMs()) * 0.001 * bytesPerSecond_);
 }
 
-std::uint64_t OutputRing::BytesHeard() const {
+std::optional<std::string> OutputRing::Heard(std::uint64_t& bytes) const {
+    bytes = handedOver_.load();
+    if (!device_) return std::nullopt;
     MMTIME time;
     time.wType = TIME_BYTES;
-    if (!device_ || waveOutGetPosition(device_, &time, sizeof time) != MMSYSERR_NOERROR) return handedOver_.load();
-    return time.u.cb;
+    if (auto error = Failed(waveOutGetPosition(device_, &time, sizeof time))) return error;
+    bytes = time.u.cb;
+    return std::nullopt;
 }
 
-bool OutputRing::AllHeard() const {
+bool OutputRing::AllHeard(std::uint64_t heard) const {
     // The device counts in 32 bits; compare within that wrap.
-    const auto heard = static_cast<std::uint32_t>(BytesHeard());
-    const auto behind = static_cast<std::int32_t>(static_cast<std::uint32_t>(handedOver_.load()) - heard);
+    const auto behind = static_cast<std::int32_t>(static_cast<std::uint32_t>(handedOver_.load()) -
+                                                  static_cast<std::uint32_t>(heard));
     return behind <= 0;
 }
 

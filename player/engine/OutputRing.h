@@ -51,10 +51,11 @@ public:
     // slot started plus that slot's start.
     std::uint64_t PositionMs() const;
     std::uint64_t PositionBytes() const;
-    // True once the device reports all it was given as played, not only taken.
-    bool AllHeard() const;
-    // What the device reports as played since open.
-    std::uint64_t BytesHeard() const;
+    // What the device reports as played since open; the device's text when
+    // it cannot say because it is gone.
+    std::optional<std::string> Heard(std::uint64_t& bytes) const;
+    // True once `heard` covers all the device was given, not only taken.
+    bool AllHeard(std::uint64_t heard) const;
     // A failure the notification met (a device gone mid-play), once.
     std::optional<std::string> TakeDeviceError();
 

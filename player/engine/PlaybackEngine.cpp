@@ -108,14 +108,15 @@ void PlaybackEngine::ShowPosition() {
     view_.ShowTime(TimeText(seconds, TotalSeconds()), PositionSliderValue(seconds, TotalSeconds()));
 }
 
+void PlaybackEngine::EndOnDeviceError(const std::string& text) {
+    view_.ShowDeviceError(text);
+    Stop();
+    view_.TransportChanged();
+}
+
 void PlaybackEngine::Tick() {
-    if (auto error = ring_.TakeDeviceError()) {
-        // The device failed under the notification: a clean stop.
-        view_.ShowDeviceError(*error);
-        Stop();
-        view_.TransportChanged();
-        return;
-    }
+    // The device failed under the notification.
+    if (auto error = ring_.TakeDeviceError()) return EndOnDeviceError(*error);
     if (!ring_.IsOpen()) return;
     if (ring_.SlotFree()) view_.RequestBufferFill();
     if (!view_.Dragging()) ShowPosition();
@@ -124,22 +125,19 @@ void PlaybackEngine::Tick() {
     // is filled and started again; only the end of the data ends playback.
     Refill();
     if (ring_.Waiting()) {
-        if (auto error = ring_.Start()) {
-            view_.ShowDeviceError(*error);
-            Stop();
-            view_.TransportChanged();
-        }
+        if (auto error = ring_.Start()) EndOnDeviceError(*error);
         return;
     }
     if (!AtEnd()) return;
     // Everything is queued and the last buffer came back; the end is when
-    // the device has played all it took, not merely taken it.
-    // A device that stops moving (gone after it took the last buffer) will
-    // never get there: that is the end too.
-    const std::uint64_t heard = ring_.BytesHeard();
+    // the device has played all it took, not merely taken it. A device that
+    // is gone hands its buffers back unplayed and says so here; one that
+    // merely stops moving (the last of its sound drained) is the end too.
+    std::uint64_t heard = 0;
+    if (auto error = ring_.Heard(heard)) return EndOnDeviceError(*error);
     const bool stalled = heard == lastHeard_;
     lastHeard_ = heard;
-    if (!ring_.AllHeard() && !stalled) return;
+    if (!ring_.AllHeard(heard) && !stalled) return;
     Stop();
     if (repeat_) Play();
     view_.TransportChanged();

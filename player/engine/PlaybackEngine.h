@@ -80,6 +80,8 @@ private:
     void ShowPosition();
     std::uint64_t PositionSeconds() const;
     bool Report(const std::optional<std::string>& error);
+    // A device that failed under playback: shown, then a clean stop.
+    void EndOnDeviceError(const std::string& text);
 
     PlayerView& view_;
     FrameDecoder decoder_;

@@ -29,6 +29,7 @@
 #include <QTranslator>
 #include <QXmlStreamReader>
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 
@@ -132,11 +133,38 @@ class PlayerWindowTest : public QObject {
         env.insert("MURMEX_AUDIO", audio);
         if (!programDir.isEmpty()) env.insert("MURMEX_PROGRAM_DIR", programDir);
         env.insert("QT_QPA_PLATFORM", "offscreen");
+        return Finish(p, env, kBin + "/MXDPlayer", arguments, errors);
+    }
+
+    // The player started by the shell, which passes `rawPath` as the bytes
+    // printf makes of it (octal escapes), under a locale.
+    static int RunPlayerOnRawPath(const QByteArray& rawPath, const QString& locale, const QString& audio) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("MURMEX_AUDIO", audio);
+        env.insert("LC_ALL", locale);
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        return Finish(p, env, "sh",
+                      {"-c", "exec \"$0\" --exit-at-end \"$(printf \"$1\")\"", kBin + "/MXDPlayer",
+                       QString::fromLatin1(rawPath)},
+                      nullptr);
+    }
+
+    static int Finish(QProcess& p, const QProcessEnvironment& env, const QString& program,
+                      const QStringList& arguments, QString* errors) {
         p.setProcessEnvironment(env);
-        p.start(kBin + "/MXDPlayer", arguments);
+        p.start(program, arguments);
         if (!p.waitForFinished(60000)) return -1;
         if (errors) *errors = QString::fromLocal8Bit(p.readAllStandardError());
         return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    }
+
+    QByteArray Decoded(const QString& mxd) {
+        const QString decoded = dir_.filePath("decoded.wav");
+        QProcess convert;
+        convert.start(kBin + "/murmex", {"convert", mxd, decoded, "--yes"});
+        convert.waitForFinished(60000);
+        return WavData(decoded);
     }
 
 private slots:
@@ -475,6 +503,59 @@ private slots:
         QCOMPARE(RunPlayer({"--exit-at-end", speech_}, "virtual:fast,fail=open", &errors), 1);
         QVERIFY(errors.contains("MMSYSTEM32: "));
         QCOMPARE(RunPlayer({"--volume", "99999"}, "virtual:fast", &errors), 2);
+    }
+
+    // Unattended, a sound device that goes away before the last of the sound
+    // was heard ends the program with 1 and the device's text, whether more
+    // sound waited in the ring or not; one that goes away after the end does
+    // not matter. The files are silence runs of one and of one and a half
+    // chunks (400 and 600 frames).
+    void exitAtEndWithTheDeviceGone() {
+        const struct {
+            const char* name;
+            QByteArray frames;
+            int unplugAfter;
+            int exitCode;
+            int bytesHeard;
+        } rows[] = {
+            {"one chunk, gone at once", "\xF8\x0F", 0, 1, 0},
+            {"one chunk, gone after it", "\xF8\x0F", 1, 0, 128000},
+            {"a chunk and a half, gone at once", "\xF8\x0F\xEC\x07", 0, 1, 0},
+            {"a chunk and a half, gone after the first", "\xF8\x0F\xEC\x07", 1, 1, 128000},
+            {"a chunk and a half, gone after it", "\xF8\x0F\xEC\x07", 2, 0, 192000},
+        };
+        const QString mxd = WriteFile("silence.mxd", "");
+        for (const auto& row : rows) {
+            WriteFile("silence.mxd", "MXDS" + row.frames);
+            const QString capture = dir_.filePath("gone.wav");
+            QString errors;
+            const int code = RunPlayer({"--exit-at-end", mxd},
+                                       QString("virtual:fast,out=%1,unplug=%2").arg(capture).arg(row.unplugAfter),
+                                       &errors);
+            QVERIFY2(code == row.exitCode, qPrintable(QString("%1: exit %2, %3").arg(row.name).arg(code).arg(errors)));
+            QCOMPARE(WavData(capture).size(), row.bytesHeard);
+            QCOMPARE(errors.contains("MMSYSTEM32: virtual device: unplugged"), row.exitCode == 1);
+        }
+    }
+
+    // A path whose bytes are no UTF-8 opens as those bytes, whatever the
+    // locale says.
+    void pathThatIsNoUtf8() {
+        const QByteArray localDir = QFile::encodeName(dir_.path());
+        QFile source(speech_);
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        const QByteArray bytes = source.readAll();
+        std::FILE* f = std::fopen((localDir + "/caf\xE9.mxd").constData(), "wb");
+        QVERIFY(f);
+        std::fwrite(bytes.constData(), 1, bytes.size(), f);
+        std::fclose(f);
+        const QString capture = dir_.filePath("raw-path.wav");
+        for (const char* locale : {"C.UTF-8", "C"}) {
+            QFile::remove(capture);
+            QCOMPARE(RunPlayerOnRawPath(localDir + "/caf\\351.mxd", locale, "file:" + capture), 0);
+            QCOMPARE(WavData(capture), Decoded(speech_));
+        }
+        std::remove((localDir + "/caf\xE9.mxd").constData());  // a name Qt's own removal cannot spell
     }
 
     // Without a codec library beside it the player writes out its own copy,

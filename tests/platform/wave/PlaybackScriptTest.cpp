@@ -8,7 +8,8 @@
 //   d AB         the buffers reported done so far, in order ('-': none)
 //   p / r / x    pause / restart / reset
 //   c            close
-//   pos 40       position in samples (and in milliseconds, the same here)
+//   pos 40       position in samples (and in milliseconds, the same here);
+//                'pos =6' when asking for it fails
 //   vol 32768    set the volume
 //   f A 3        A's flags
 //   on A w C 50  when A is reported done, the callback writes C (also: on A x,
@@ -119,7 +120,8 @@ private:
             EXPECT_EQ(done_, w[1] == "-" ? "" : w[1]);
         } else if (op == "pos") {
             MMTIME samples{TIME_SAMPLES}, ms{TIME_MS};
-            ASSERT_EQ(waveOutGetPosition(device_, &samples, sizeof samples), MMSYSERR_NOERROR);
+            ASSERT_EQ(waveOutGetPosition(device_, &samples, sizeof samples), expected);
+            if (expected != MMSYSERR_NOERROR) return;
             ASSERT_EQ(waveOutGetPosition(device_, &ms, sizeof ms), MMSYSERR_NOERROR);
             EXPECT_EQ(samples.u.sample, std::stoul(w[1]));
             EXPECT_EQ(ms.u.ms, std::stoul(w[1]));
@@ -208,7 +210,7 @@ const Case kCases[] = {
     {"ResetEndsAPause", "virtual", "w A 100; s 10; p; x; d A; w B 10; s 10; d AB"},
     {"SoundAfterRunningDryStartsWhenWritten", "virtual", "w A 10; s 50; d A; w B 10; s 9; d A; s 1; d AB; pos 20"},
     {"UnpluggedDeviceReturnsBuffersAndFailsWrites", "virtual,unplug=2",
-     "w A 10; w B 10; w C 10; s 20; d ABC; w D 10 =6; pos 20; c"},
+     "w A 10; w B 10; w C 10; s 20; d ABC; w D 10 =6; pos =6; c"},
     {"VolumeThatCannotBeSet", "virtual,fail=volume", "vol 0x8000 =8; w A 10; s 10; d A"},
 };
 
