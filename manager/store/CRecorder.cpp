@@ -133,6 +133,12 @@ int CRecorder::DeleteMessage(const MessageCursor& cursor, const MessageInfo& inf
                              const std::function<void(std::uint32_t)>& onFreed, std::uint32_t& failedAddress) {
     if (cursor.firstAddress == 0 || !store_.CurrentLayout()) return 0;
     store_.RemoveSlot(cursor.folder, cursor.slot);
+    // The entry leaves the card before its blocks are erased: a card cut
+    // in between keeps blocks no entry reaches, never an entry on erased ones.
+    if (!store_.WriteBack()) {
+        failedAddress = kSystemAreaNotWritten;
+        return 0;
+    }
 
     // The blocks in chain order, each found from the first block. The whole
     // linked chain is freed even where the length ends earlier (a marker

@@ -41,6 +41,7 @@ inline std::uint32_t ItemSlot(std::uint32_t itemData) { return itemData % 65536;
 class CRecorder {
 public:
     static constexpr std::uint32_t kBlockBufferBytes = 32768;
+    static constexpr std::uint32_t kSystemAreaNotWritten = 0xFFFFFFFF;
 
     CMessageStore& Store() { return store_; }
     const CMessageStore& Store() const { return store_; }
@@ -64,9 +65,12 @@ public:
     int WriteMessage(std::span<const std::uint8_t> data, std::uint32_t n, std::uint32_t count, MessageCursor& cursor);
     int SkipMessage(std::uint32_t n, std::uint32_t count, MessageCursor& cursor);
 
-    // Removes the slot, then frees the chain from its last block back to its
-    // first, calling onFreed after each block. On a device failure the
-    // address of the block that could not be freed goes to failedAddress.
+    // Removes the slot and writes the system area back, then frees the chain
+    // from its last block back to its first, calling onFreed after each
+    // block; the freed blocks reach the card's link table with the next
+    // write-back. On a device failure the address of the block that could
+    // not be freed goes to failedAddress, or kSystemAreaNotWritten when the
+    // system area could not be written (nothing is freed then).
     int DeleteMessage(std::uint32_t folder, std::uint32_t slot, BlockDevice& device,
                       const std::function<void(std::uint32_t address)>& onFreed, std::uint32_t& failedAddress);
     // The same for a message its caller has already opened and described.

@@ -42,6 +42,12 @@ public:
 
     // System area.
     int Mount(BlockDevice& device);
+    // Puts the directory and link table on the card, in an order that keeps
+    // every directory entry on an allocated chain at every moment: blocks
+    // allocated since the last write-back reach the card's link table before
+    // the directory that refers to them, and blocks freed since then leave it
+    // only after the directory that referred to them. Areas the card already
+    // holds as they are in memory are not rewritten, unless nothing changed.
     int WriteBack();
     // Whether in-place rewrites go through a recovery copy (on unless
     // turned off; only the benchmark that weighs the copy turns it off).
@@ -107,7 +113,12 @@ private:
     int MountDvr(BlockDevice& device);
     int MountMarker(BlockDevice& device);
     void MarkBadBlocks(std::span<const std::uint8_t> list);
-    int WriteBackMarker();
+    // Each writes its area unless the card holds it as it is (or even then).
+    int PutLinkTable(const std::vector<std::uint8_t>& table, bool evenIfOnCard);
+    int PutDirectory(bool evenIfOnCard);
+    int PutMarkerBlock(const std::vector<std::uint8_t>& table, bool evenIfOnCard);
+    std::vector<std::uint8_t> LinksKeepingFreedChains() const;
+    bool DirectoryOnCard() const;
     int WriteBackArea(std::vector<std::uint8_t>& area, std::uint32_t& current, std::uint32_t spare, std::size_t at,
                       std::span<const std::uint8_t> bytes);
     int RewriteInPlace(std::uint32_t target, std::span<const std::uint8_t> block);
@@ -125,6 +136,7 @@ private:
     std::vector<std::uint8_t> systemArea_;  // the whole system block as last read or written
     std::vector<std::uint8_t> linkArea_;    // the whole link block (DVR format)
     std::vector<std::uint8_t> onCardLinks_; // the link table as the card holds it
+    std::vector<std::uint8_t> onCardDirectory_;  // the directory as the card holds it
     std::uint32_t copySequence_ = 0;        // of the last recovery copy written
     bool recoveryCopies_ = true;
     SlotDirectory directory_;

@@ -56,6 +56,7 @@ int CardLayout::Mount(BlockDevice& device) {
     const int ok = variant_.IsDvr() ? MountDvr(device) : MountMarker(device);
     if (!ok) device_ = nullptr;
     onCardLinks_ = linkTable_;
+    onCardDirectory_.assign(directory_.Image().begin(), directory_.Image().end());
     // Copies of different sessions must order by age; the clock gives each
     // session a start above the last one's.
     copySequence_ = static_cast<std::uint32_t>(
@@ -106,13 +107,47 @@ int CardLayout::MountMarker(BlockDevice&) {
 
 int CardLayout::WriteBack() {
     if (!device_) return 0;
-    if (!variant_.IsDvr()) return WriteBackMarker();
-    const std::uint32_t linkSpare = linkBlock_ == 2 ? 3 : 2;
-    const std::uint32_t systemSpare = systemBlock_ == 0 ? 1 : 0;
-    const std::span<const std::uint8_t> table(linkTable_.data(), 2 * variant_.blockCount);
-    if (!WriteBackArea(linkArea_, linkBlock_, linkSpare, 0, table)) return 0;
-    onCardLinks_ = linkTable_;
-    return WriteBackArea(systemArea_, systemBlock_, systemSpare, kDvrDirectoryOffset, directory_.Image());
+    // First the link table with the new chains and with the freed ones
+    // still in place, then the directory, then the link table without the
+    // freed chains. An upload has nothing freed (its table goes first, as
+    // the recorders write it), a delete nothing allocated (its directory
+    // goes first); a cut anywhere leaves at worst blocks no entry reaches.
+    const std::vector<std::uint8_t> kept = LinksKeepingFreedChains();
+    // With nothing changed, both areas are rewritten all the same (which
+    // also clears a recovery copy a cut left behind).
+    const bool rewrite = linkTable_ == onCardLinks_ && DirectoryOnCard();
+    if (!variant_.IsDvr()) return PutMarkerBlock(kept, rewrite) && PutMarkerBlock(linkTable_, false);
+    return PutLinkTable(kept, rewrite) && PutDirectory(rewrite) && PutLinkTable(linkTable_, false);
+}
+
+// The link table in memory, except that blocks freed since the card's
+// table was written keep the links the card gives them.
+std::vector<std::uint8_t> CardLayout::LinksKeepingFreedChains() const {
+    std::vector<std::uint8_t> table = linkTable_;
+    for (std::uint32_t b = 0; b < variant_.blockCount; ++b)
+        if (Link(b) == kFree) std::copy_n(onCardLinks_.begin() + 2 * b, 2, table.begin() + 2 * b);
+    return table;
+}
+
+bool CardLayout::DirectoryOnCard() const {
+    const auto image = directory_.Image();
+    return std::equal(image.begin(), image.end(), onCardDirectory_.begin(), onCardDirectory_.end());
+}
+
+int CardLayout::PutLinkTable(const std::vector<std::uint8_t>& table, bool evenIfOnCard) {
+    if (table == onCardLinks_ && !evenIfOnCard) return 1;
+    const std::uint32_t spare = linkBlock_ == 2 ? 3 : 2;
+    if (!WriteBackArea(linkArea_, linkBlock_, spare, 0, std::span(table.data(), 2 * variant_.blockCount))) return 0;
+    onCardLinks_ = table;
+    return 1;
+}
+
+int CardLayout::PutDirectory(bool evenIfOnCard) {
+    if (DirectoryOnCard() && !evenIfOnCard) return 1;
+    const std::uint32_t spare = systemBlock_ == 0 ? 1 : 0;
+    if (!WriteBackArea(systemArea_, systemBlock_, spare, kDvrDirectoryOffset, directory_.Image())) return 0;
+    onCardDirectory_.assign(directory_.Image().begin(), directory_.Image().end());
+    return 1;
 }
 
 // Puts bytes over one area's block at offset `at`. Alternating layouts write
@@ -137,14 +172,17 @@ int CardLayout::WriteBackArea(std::vector<std::uint8_t>& area, std::uint32_t& cu
     return 1;
 }
 
-int CardLayout::WriteBackMarker() {
+// Block 0 with the directory in memory and the given link table.
+int CardLayout::PutMarkerBlock(const std::vector<std::uint8_t>& table, bool evenIfOnCard) {
+    if (table == onCardLinks_ && DirectoryOnCard() && !evenIfOnCard) return 1;
     std::vector<std::uint8_t> block = systemArea_;
     std::copy(directory_.Image().begin(), directory_.Image().end(), block.begin() + kMarkerDirectoryOffset);
     for (std::uint32_t k = 0; k < variant_.linkSectors; ++k)
-        std::copy_n(linkTable_.begin() + 256 * k, 256, block.begin() + variant_.linkTableStart + 512 * k);
+        std::copy_n(table.begin() + 256 * k, 256, block.begin() + variant_.linkTableStart + 512 * k);
     systemArea_ = block;
     if (!RewriteInPlace(0, block)) return 0;
-    onCardLinks_ = linkTable_;
+    onCardLinks_ = table;
+    onCardDirectory_.assign(directory_.Image().begin(), directory_.Image().end());
     return 1;
 }
 

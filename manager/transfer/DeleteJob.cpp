@@ -30,10 +30,10 @@ JobOutcome DeleteJob::Run() {
         if (run_.Cancelled() || !DeleteOne(i, done)) break;
         RenumberAfter(i);
     }
-    // Written back whatever stopped the run: the blocks freed so far are
-    // already erased, and a directory that still listed them would hand
-    // their erased contents out as messages.
-    if (!run_.Recorder().Store().WriteBack()) run_.DeviceError(Text(kCannotUpdateSystemArea));
+    // Written back whatever stopped the run, so the blocks freed so far
+    // leave the link table; a system area that could not be written a
+    // moment ago is not tried again.
+    if (!systemAreaFailed_ && !run_.Recorder().Store().WriteBack()) run_.DeviceError(Text(kCannotUpdateSystemArea));
     return run_.Finish(kNotifyRecorderListChanged);
 }
 
@@ -56,6 +56,12 @@ bool DeleteJob::DeleteOne(std::size_t index, std::uint64_t& done) {
         freed = std::min<std::uint64_t>(info.length, freed + blockSize);
         run_.Progress(done + freed);
     }, failedAddress);
+    if (!ok && failedAddress == CRecorder::kSystemAreaNotWritten) {
+        // Nothing of the message was erased; the card keeps it listed.
+        systemAreaFailed_ = true;
+        run_.DeviceError(Text(kCannotUpdateSystemArea));
+        return false;
+    }
     // A block that cannot be freed ends this message's freeing; its slot is
     // gone already, so the run goes on.
     if (!ok) run_.DeviceError(Format(kCannotWrite, static_cast<unsigned>(failedAddress)));

@@ -1,5 +1,5 @@
-// Deletes the selected messages: removes each slot, frees its blocks, and
-// writes the system area back at the end.
+// Deletes the selected messages: removes each slot and writes the
+// directory back, frees its blocks, and writes the link table back at the end.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +28,7 @@ private:
     JobRun run_;
     std::vector<std::uint32_t> selection_;
     StoredNameCodec names_;
+    bool systemAreaFailed_ = false;
 };
 
 }  // namespace murmex

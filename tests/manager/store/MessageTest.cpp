@@ -1,6 +1,7 @@
 // Messages through CRecorder on card images of every variant: create, write
 // in pieces, read back, data messages and their names, deletion.
 #include <cstring>
+#include <set>
 
 #include "ScratchCard.h"
 
@@ -338,16 +339,44 @@ TEST_P(Messages, FailedDeleteStopsAtTheBlockItCouldNotFree) {
     CRecorder recorder;
     ASSERT_TRUE(MountCard(recorder, *card_, &device));
     ASSERT_TRUE(AddMessage(recorder, device, 0, Pattern(2 * S())));
+    ASSERT_TRUE(recorder.Store().WriteBack());
     const std::uint32_t first = recorder.Store().GetFirstBlockAddress(0, 0);
     const std::uint32_t last = recorder.Store().SeekBlock(first, 2 * S() - 1);
-    device.FailNext('E');
+    device.FailNext('E', last);
     std::uint32_t failed = 0;
     std::vector<std::uint32_t> freed;
     EXPECT_FALSE(recorder.DeleteMessage(0, 0, device, [&](std::uint32_t a) { freed.push_back(a); }, failed));
     EXPECT_EQ(failed, last);
     EXPECT_TRUE(freed.empty());
-    EXPECT_EQ(recorder.GetMessageCount(0), 0u);  // the slot is gone already
+    EXPECT_EQ(recorder.GetMessageCount(0), 0u);  // the slot is gone already, on the card too
     EXPECT_NE(recorder.Store().CurrentLayout()->Link(last / S()), CardLayout::kFree);
+    CRecorder later;
+    ASSERT_TRUE(MountCard(later, *card_));
+    EXPECT_EQ(later.GetMessageCount(0), 0u);
+}
+
+// The entry leaves the card before any block of the message is erased: a
+// system area that cannot be written stops the delete with the message whole.
+TEST_P(Messages, DeleteWhoseDirectoryCannotBeWrittenErasesNothing) {
+    TracingDevice device(Device());
+    CRecorder recorder;
+    ASSERT_TRUE(MountCard(recorder, *card_, &device));
+    const auto data = Pattern(2 * S(), 4);
+    ASSERT_TRUE(AddMessage(recorder, device, 0, data));
+    ASSERT_TRUE(recorder.Store().WriteBack());
+    std::set<std::uint32_t> chain;
+    for (std::uint32_t offset = 0; offset < data.size(); offset += S() / 2)
+        chain.insert(recorder.Store().SeekBlock(recorder.Store().GetFirstBlockAddress(0, 0), offset));
+    device.log.clear();
+    device.FailNext('W');
+    std::uint32_t failed = 0;
+    EXPECT_FALSE(recorder.DeleteMessage(0, 0, device, nullptr, failed));
+    EXPECT_EQ(failed, CRecorder::kSystemAreaNotWritten);
+    for (const TracingDevice::Op& op : device.log)
+        EXPECT_FALSE(op.kind == 'E' && chain.count(op.address)) << "erased " << op.address;
+    CRecorder later;
+    ASSERT_TRUE(MountCard(later, *card_));
+    EXPECT_EQ(ReadWhole(later, card_->Device(), 0, 0, data.size()), data);
 }
 
 TEST(MarkerCreate, FailedHeaderWriteGivesTheSlotBack) {

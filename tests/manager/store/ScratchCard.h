@@ -244,7 +244,11 @@ public:
     std::uint32_t GetBlockBytes() const override { return inner_.GetBlockBytes(); }
     std::string GetErrorText() override { return inner_.GetErrorText(); }
 
-    void FailNext(char kind) { failKind_ = kind; }
+    // The next operation of that kind (at that address, if given) fails.
+    void FailNext(char kind, std::optional<std::uint32_t> address = std::nullopt) {
+        failKind_ = kind;
+        failAddress_ = address;
+    }
     std::vector<Op> log;
     std::size_t Count(char kind) const {
         return static_cast<std::size_t>(std::count_if(log.begin(), log.end(), [&](const Op& o) { return o.kind == kind; }));
@@ -253,12 +257,13 @@ public:
 private:
     bool Pass(char kind, std::uint32_t address) {
         log.push_back({kind, address});
-        if (failKind_ != kind) return true;
+        if (failKind_ != kind || (failAddress_ && *failAddress_ != address)) return true;
         failKind_ = 0;
         return false;
     }
     BlockDevice& inner_;
     char failKind_ = 0;
+    std::optional<std::uint32_t> failAddress_;
 };
 
 }  // namespace murmex::test

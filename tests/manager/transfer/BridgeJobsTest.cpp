@@ -122,7 +122,8 @@ enum class Fault {
     UnplugAfterFirstPiece,  // the bridge leaves the bus during a download
     BadFirstVoiceBlock7,    // block 7, the voice message's second block
     BadBlock11,             // the second block the next upload takes
-    BadSystemSpares,        // blocks 2 and 3: the write-back cannot start
+    BadSystemSpares,        // blocks 2 and 3: the link table cannot be written
+    BadSystemBlocks,        // blocks 0 and 1: the directory cannot be written
 };
 
 // Each failure reaches the user as its message (behind the device's error
@@ -158,7 +159,12 @@ TEST_F(JobsOverTheBridge, FailuresReachTheUserAndStopWhereTheJobSays) {
          {}, 1},
         {"delete erase error ends only that message", Job::Delete, Fault::BadFirstVoiceBlock7, {0, 1}, {},
          {kBadBlockErase + "\nCan not write to USB (0001C000)"}, {}, 0},
+        // The directory goes first and loses the message; the link table,
+        // which cannot be written, keeps its erased blocks (no entry reaches them).
         {"delete write-back failure", Job::Delete, Fault::BadSystemSpares, {0}, {},
+         {kBadBlockErase + "\nCan not update USB system area."}, {}, 1},
+        // Nothing is erased before the directory is written: both stay whole.
+        {"delete whose directory cannot be written stops at once", Job::Delete, Fault::BadSystemBlocks, {0, 1}, {},
          {kBadBlockErase + "\nCan not update USB system area."}, {}, 2},
     };
     const Bytes big = MxdFile("MXDS", Data(2 * kBlock + 500, 3));
@@ -178,6 +184,7 @@ TEST_F(JobsOverTheBridge, FailuresReachTheUserAndStopWhereTheJobSays) {
             case Fault::BadFirstVoiceBlock7: faults = "bad=7"; break;
             case Fault::BadBlock11: faults = "bad=11"; break;
             case Fault::BadSystemSpares: faults = "bad=2,bad=3"; break;
+            case Fault::BadSystemBlocks: faults = "bad=0,bad=1"; break;
         }
         std::vector<std::string> paths;
         for (const std::string& name : c.files) {
@@ -217,6 +224,10 @@ TEST_F(JobsOverTheBridge, FailuresReachTheUserAndStopWhereTheJobSays) {
         CRecorder& rec = card->Recorder();
         EXPECT_EQ(rec.GetMessageCount(0), c.inFolderA);
         ExpectNoSharedBlocks(rec);
+        if (c.job == Job::Delete && c.inFolderA == 2) {
+            EXPECT_EQ(ReadMessageData(rec, card->Device(), 0, 0), voice_);
+            EXPECT_EQ(ReadMessageData(rec, card->Device(), 0, 1), DataMessage("notes.txt", notes_));
+        }
         if (c.job == Job::Upload && c.inFolderA == 4) {
             // The message the card refused keeps its recorded length and
             // blocks; the file after it goes up whole.
