@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "StagedFile.h"
 #include "WaveFile.h"
 
 namespace murmex {
@@ -264,12 +265,16 @@ bool AcmConverter::ConvertToFile(const WaveFormat& source, std::span<const std::
     if (!converted) return false;
     Progress(90, 0);
     const std::span<const std::uint8_t> bytes = converted->fromSource ? data : std::span(converted->data);
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
-    if (!file || bytes.size() > 0xFFFFFFFFu) return false;
-    if (!WaveHeaderWriter(file.get(), converted->format, static_cast<std::uint32_t>(bytes.size())) ||
-        (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()))
+    if (bytes.size() > 0xFFFFFFFFu) return false;
+    StagedFile file;
+    const bool written =
+        file.Open(path) && WaveHeaderWriter(file.File(), converted->format, static_cast<std::uint32_t>(bytes.size())) &&
+        (bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file.File()) == bytes.size()) && file.Commit();
+    if (!written) {
+        constexpr TextId kCannotWriteFile{60002};
+        if (hooks_.message) hooks_.message(Text(kWaveConvertCaption), FormatText(kCannotWriteFile, path.c_str()));
         return false;
-    if (std::fclose(file.release()) != 0) return false;
+    }
     Progress(100, 0);
     return true;
 }

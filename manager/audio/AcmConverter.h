@@ -47,6 +47,7 @@ using SoundBuffer = std::vector<std::uint8_t, DefaultInitAllocator<std::uint8_t>
 // encoder library shows it).
 std::string AcmErrorText(acm::MmResult code, int site, bool withSite);
 inline constexpr TextId kAcmErrorCaption{60012};
+inline constexpr TextId kWaveConvertCaption{60018};  // caption of the WAVE Convert boxes
 
 struct AcmConverterHooks {
     // Upper bar (the stage) and lower bar (within the stage), 0-100.
@@ -68,7 +69,9 @@ public:
     bool FirstFormat(acm::DriverId driver, std::uint16_t tag, WaveFormat& format);
 
     // Converts and writes a WAV file with the format of the last stage that
-    // ran (the requested target when none had to).
+    // ran (the requested target when none had to). The file is written
+    // beside the path and put in its place only when whole; a file that
+    // cannot be written is reported through the message hook.
     bool ConvertToFile(const WaveFormat& source, std::span<const std::uint8_t> data, const WaveFormat& target,
                        const std::string& path);
     // Converts into a buffer as long as the result, whatever the formats'

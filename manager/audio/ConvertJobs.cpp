@@ -17,6 +17,7 @@
 #include "MxdDecoding.h"
 #include "MxdFile.h"
 #include "SameFile.h"
+#include "StagedFile.h"
 #include "WaveFile.h"
 
 namespace murmex {
@@ -155,12 +156,15 @@ void MxdToWavJob::ConvertOne(CodecLibrary& codec, const ConvertEntry& entry, Con
         ++outcome.failed;
         return;
     }
-    File wav = Open(wavPath, "wb");
-    if (!wav) {
-        ++outcome.skipped;
+    // Written beside the target and put in its place only when it is whole
+    // (or cut short by a cancel, with a header for the part converted).
+    StagedFile wav;
+    if (!wav.Open(wavPath)) {
+        frontEnd_.ShowMessage(Format(kCannotWriteFile, wavPath));
+        ++outcome.failed;
         return;
     }
-    bool written = WriteMxdWaveHeader(wav.get(), 0, *type) != 0;
+    bool written = WriteMxdWaveHeader(wav.File(), 0, *type) != 0;
     // A few dozen blocks a piece keeps the cancel and the percentage close.
     std::array<std::uint8_t, 64 * kPcmBytesPerFrame> pcm;
     const FrameDecoder decoder = codec.Decoder();
@@ -168,14 +172,12 @@ void MxdToWavJob::ConvertOne(CodecLibrary& codec, const ConvertEntry& entry, Con
     std::uint64_t total = 0;
     while (written && !Cancelled() && at.offset < frames.size()) {
         const std::size_t bytes = DecodeMxdFrames(decoder, frames, at, pcm);
-        written = std::fwrite(pcm.data(), 1, bytes, wav.get()) == bytes;
+        written = std::fwrite(pcm.data(), 1, bytes, wav.File()) == bytes;
         total += bytes;
         frontEnd_.SetPercent(static_cast<int>(std::uint64_t{at.offset} * 100 / frames.size()));
     }
     // The header tells the length converted so far, also after a cancel.
-    const bool closed = WriteMxdWaveHeader(wav.get(), static_cast<std::uint32_t>(total), *type) &&
-                        std::fclose(wav.release()) == 0;
-    if (!written || !closed) {
+    if (!written || !WriteMxdWaveHeader(wav.File(), static_cast<std::uint32_t>(total), *type) || !wav.Commit()) {
         frontEnd_.ShowMessage(Format(kCannotWriteFile, wavPath));
         ++outcome.failed;
         return;
@@ -222,7 +224,13 @@ void WavToMxdJob::ConvertOne(CodecLibrary& codec, const ConvertEntry& entry, Con
     std::string temporary;
     WaveFormat format;
     std::uint32_t length = 0;
-    if (WaveHeaderReader(wav.get(), format, length) && !IsVoicePcm(format)) {
+    const WaveProblem problem = ReadWaveHeader(wav.get(), format, length);
+    if (problem != WaveProblem::None) {
+        frontEnd_.ShowMessage(WaveProblemMessage(problem, wavPath));
+        ++outcome.failed;
+        return;
+    }
+    if (!IsVoicePcm(format)) {
         wav.reset();
         std::string error;
         temporary = MakeTemporary(mxdPath, error);
@@ -239,21 +247,24 @@ void WavToMxdJob::ConvertOne(CodecLibrary& codec, const ConvertEntry& entry, Con
         if (!wav) wav = Open(wavPath, "rb");
     }
     bool ok = wav && WaveHeaderReader(wav.get(), format, length);
-    File mxd(nullptr, std::fclose);
+    // Written beside the target and put in its place only when it is whole
+    // (or cut short by a cancel); a failure leaves the file that was there.
+    StagedFile mxd;
     if (ok && IsVoicePcm(format)) {
-        mxd = Open(mxdPath, "wb");
-        ok = mxd && Encode(codec, wav.get(), length, mxd.get(), mxdPath);
-        if (!mxd) frontEnd_.ShowMessage(Format(kCannotWriteFile, mxdPath));
+        ok = mxd.Open(mxdPath);
+        if (!ok) frontEnd_.ShowMessage(Format(kCannotWriteFile, mxdPath));
+        ok = ok && Encode(codec, wav.get(), length, mxd.File(), mxdPath);
+        if (ok && !mxd.Commit()) {
+            frontEnd_.ShowMessage(Format(kCannotWriteFile, mxdPath));
+            ok = false;
+        }
     } else if (ok) {
         frontEnd_.ShowMessage(Format(kTypeMismatch, Text(kOnlyVoicePcm) + wavPath));
         ok = false;
     }
     wav.reset();
     if (!temporary.empty()) std::remove(temporary.c_str());
-    const bool opened = mxd != nullptr;
-    const bool closed = !opened || std::fclose(mxd.release()) == 0;
-    if (!ok || !closed) {
-        if (opened) std::remove(mxdPath.c_str());
+    if (!ok) {
         ++outcome.failed;
         return;
     }

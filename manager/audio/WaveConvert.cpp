@@ -22,7 +22,15 @@ int WaveConvertRun::Run(const std::string& inputPath, const std::string& outputP
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> input(std::fopen(inputPath.c_str(), "rb"), std::fclose);
     WaveFormat source;
     std::uint32_t length = 0;
-    if (!input || !WaveHeaderReader(input.get(), source, length)) return 0;
+    if (!input) {
+        constexpr TextId kCannotReadFile{60003};
+        view_.ShowMessage(Text(kWaveConvertCaption), FormatText(kCannotReadFile, inputPath.c_str()));
+        return 0;
+    }
+    if (const WaveProblem problem = ReadWaveHeader(input.get(), source, length); problem != WaveProblem::None) {
+        view_.ShowMessage(Text(kWaveConvertCaption), WaveProblemMessage(problem, inputPath));
+        return 0;
+    }
     view_.SetCaption("WAVE Convert - " + inputPath);
     view_.SetBars(0, 0);
     view_.SetFormatNames(FormatTagName(source), FormatTagName(target));

@@ -9,8 +9,6 @@
 
 namespace murmex {
 
-inline constexpr TextId kWaveConvertCaption{60018};  // caption of its boxes
-
 // What the WAVE Convert window shows while a conversion runs.
 class WaveConvertView {
 public:

@@ -7,6 +7,7 @@
 
 #include "ByteOrder.h"
 #include "FileScan.h"
+#include "Texts.h"
 
 namespace murmex {
 
@@ -37,34 +38,50 @@ std::optional<WaveFormat> ReadFormatChunk(std::FILE* f, long fmtTag, long fileLe
 
 }  // namespace
 
-int WaveHeaderReader(std::FILE* file, WaveFormat& format, std::uint32_t& dataLength) {
+WaveProblem ReadWaveHeader(std::FILE* file, WaveFormat& format, std::uint32_t& dataLength) {
     const long here = std::ftell(file);
     const long length = FileLength(file);
-    auto fail = [&] {
+    auto fail = [&](WaveProblem problem) {
         if (here >= 0) std::fseek(file, here, SEEK_SET);
-        return 0;
+        return problem;
     };
-    if (here < 0 || length < static_cast<long>(kMinimumWaveFile)) return fail();
+    if (here < 0 || length < static_cast<long>(kMinimumWaveFile)) return fail(WaveProblem::TooShort);
     char head[12];
-    if (!ReadAt(file, 0, head, sizeof head)) return fail();
-    if (std::memcmp(head, "RIFF", 4) != 0 && std::memcmp(head + 8, "WAVE", 4) != 0) return fail();
+    if (!ReadAt(file, 0, head, sizeof head)) return fail(WaveProblem::TooShort);
+    if (std::memcmp(head, "RIFF", 4) != 0 && std::memcmp(head + 8, "WAVE", 4) != 0) return fail(WaveProblem::NotWave);
     const auto fmt = FindTag(file, 12, length, "fmt ");
-    if (!fmt) return fail();
+    if (!fmt) return fail(WaveProblem::NoFormat);
     long chunkEnd = 0;
     const auto record = ReadFormatChunk(file, *fmt, length, chunkEnd);
-    if (!record) return fail();
+    if (!record) return fail(WaveProblem::NoFormat);
     const auto data = FindTag(file, chunkEnd, length, "data");
-    if (!data) return fail();
+    if (!data) return fail(WaveProblem::NoSound);
     std::array<std::uint8_t, 4> sizeBytes{};
-    if (!ReadAt(file, *data + 4, sizeBytes.data(), 4)) return fail();
+    if (!ReadAt(file, *data + 4, sizeBytes.data(), 4)) return fail(WaveProblem::NoSound);
     const long dataStart = *data + 8;
     const std::uint32_t present = static_cast<std::uint32_t>(std::clamp<long>(length - dataStart, 0, 0xFFFFFFFF));
     const std::uint32_t size = std::min(ReadLE32(sizeBytes, 0), present);
-    if (size <= 3) return fail();
+    if (size <= 3) return fail(WaveProblem::NoSound);
     std::fseek(file, dataStart, SEEK_SET);
     format = *record;
     dataLength = size;
-    return 1;
+    return WaveProblem::None;
+}
+
+int WaveHeaderReader(std::FILE* file, WaveFormat& format, std::uint32_t& dataLength) {
+    return ReadWaveHeader(file, format, dataLength) == WaveProblem::None;
+}
+
+std::string WaveProblemMessage(WaveProblem problem, const std::string& path) {
+    constexpr TextId kTooShort{60005}, kNotWave{60006}, kNoFormat{60007}, kNoSound{60008};
+    switch (problem) {
+        case WaveProblem::None: return {};
+        case WaveProblem::TooShort: return FormatText(kTooShort, path.c_str());
+        case WaveProblem::NotWave: return FormatText(kNotWave, path.c_str());
+        case WaveProblem::NoFormat: return FormatText(kNoFormat, path.c_str());
+        case WaveProblem::NoSound: return FormatText(kNoSound, path.c_str());
+    }
+    return {};
 }
 
 int WriteMxdWaveHeader(std::FILE* file, std::uint32_t dataLength, int typeCode) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <span>
+#include <string>
 
 #include "WaveFormat.h"
 
@@ -17,6 +18,13 @@ inline constexpr std::uint32_t kMxdWaveHeaderBytes = 48;
 // the first data byte and dataLength is cut to what the file holds; on
 // failure the file position is unchanged.
 int WaveHeaderReader(std::FILE* file, WaveFormat& format, std::uint32_t& dataLength);
+
+// Why WaveHeaderReader refuses a file.
+enum class WaveProblem { None, TooShort, NotWave, NoFormat, NoSound };
+// WaveHeaderReader, saying why it fails.
+WaveProblem ReadWaveHeader(std::FILE* file, WaveFormat& format, std::uint32_t& dataLength);
+// The message for a refused file, naming its path; empty for None.
+std::string WaveProblemMessage(WaveProblem problem, const std::string& path);
 
 // The fixed 16-bit mono PCM header of a WAV decoded from MXD: 7224 Hz for
 // type code 1, 7221 Hz for every other. Written at offset 0; the file goes

@@ -61,6 +61,11 @@ constexpr Entry kTable[] = {
     {60002, QT_TRANSLATE_NOOP("MurmexTexts", "Can not write file : %s")},
     {60003, QT_TRANSLATE_NOOP("MurmexTexts", "Can not read file : %s")},
     {60004, QT_TRANSLATE_NOOP("MurmexTexts", "This card's format cannot keep this file whole : %s")},
+    // Why a file is not a WAVE file that can be converted; path.
+    {60005, QT_TRANSLATE_NOOP("MurmexTexts", "%s : the file is too short to be a WAVE file")},
+    {60006, QT_TRANSLATE_NOOP("MurmexTexts", "%s : not a WAVE file")},
+    {60007, QT_TRANSLATE_NOOP("MurmexTexts", "%s : the WAVE file has no format record")},
+    {60008, QT_TRANSLATE_NOOP("MurmexTexts", "%s : the WAVE file holds no sound")},
     {60010, QT_TRANSLATE_NOOP("MurmexTexts", "trc.dll not found.")},
     {60011, QT_TRANSLATE_NOOP("MurmexTexts", "Only PCM 7.2Khz 16Bit Mono\n\nError ")},
     {60012, QT_TRANSLATE_NOOP("MurmexTexts", "ACM Error")},

@@ -162,6 +162,22 @@ Flash memory data recognition failed.</source>
         <translation>このカードの形式ではこのファイルを完全に保存できません : %s</translation>
     </message>
     <message>
+        <source>%s : the file is too short to be a WAVE file</source>
+        <translation>%s : ファイルが短すぎて WAVE ファイルではありません</translation>
+    </message>
+    <message>
+        <source>%s : not a WAVE file</source>
+        <translation>%s : WAVE ファイルではありません</translation>
+    </message>
+    <message>
+        <source>%s : the WAVE file has no format record</source>
+        <translation>%s : WAVE ファイルに形式の情報がありません</translation>
+    </message>
+    <message>
+        <source>%s : the WAVE file holds no sound</source>
+        <translation>%s : WAVE ファイルに音声がありません</translation>
+    </message>
+    <message>
         <source>trc.dll not found.</source>
         <translation>trc.dll が見つかりません。</translation>
     </message>

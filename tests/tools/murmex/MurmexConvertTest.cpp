@@ -84,6 +84,74 @@ TEST_F(MurmexCli, ConvertExitStatusTellsWhatHappened) {
     EXPECT_FALSE(fs::exists(dir_ / "erased.wav"));
 }
 
+// A target that cannot be written is exit 1 with "Can not write file", in
+// every direction. A write that fails midway (here the file size limit,
+// standing in for a full disk) leaves the file that was there as it was and
+// no temporary file beside it.
+TEST_F(MurmexCli, ConvertReplacesATargetOnlyWithAWholeFile) {
+    WriteToneWav(dir_ / "big.wav", 7221, 7221 * 2 * 20);
+    ASSERT_EQ(Run("convert big.wav big.mxd").status, 0);
+    const std::string kept = "the user's own file";
+    const std::string limited = "trap '' XFSZ; ulimit -f 8;";
+    struct Case {
+        const char* args;
+        std::string environment;
+        const char* target;
+    } cases[] = {
+        {"convert big.mxd /proc/murmex-test.wav", "", "/proc/murmex-test.wav"},
+        {"convert big.wav /proc/murmex-test.mxd", "", "/proc/murmex-test.mxd"},
+        {"convert-format big.wav /proc/murmex-test.wav", "", "/proc/murmex-test.wav"},
+        {"convert big.mxd keep.wav --yes", limited, "keep.wav"},
+        {"convert big.wav keep.mxd --yes", limited, "keep.mxd"},
+        {"convert-format big.wav keep.wav", limited, "keep.wav"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        WriteFile(dir_ / "keep.wav", kept);
+        WriteFile(dir_ / "keep.mxd", kept);
+        const Result r = Run(c.args, c.environment);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(std::string("Can not write file : ") + c.target), std::string::npos) << r.err;
+        EXPECT_EQ(ReadFile(dir_ / "keep.wav"), kept);
+        EXPECT_EQ(ReadFile(dir_ / "keep.mxd"), kept);
+        for (const auto& entry : fs::directory_iterator(dir_))
+            EXPECT_EQ(entry.path().filename().string().find(".murmex-"), std::string::npos) << entry.path();
+    }
+}
+
+// A WAV file that holds no sound to convert is refused, exit 1, with why.
+TEST_F(MurmexCli, ConvertSaysWhyAWavFileCannotBeConverted) {
+    WriteToneWav(dir_ / "tone.wav", 7221, 320 * 4);
+    const std::string tone = ReadFile(dir_ / "tone.wav");
+    std::string headerOnly = tone.substr(0, tone.size() - 320 * 4);
+    headerOnly[headerOnly.size() - 4] = 0;
+    headerOnly[headerOnly.size() - 3] = 0;
+    std::string oneSample = headerOnly + std::string("\x10\x20", 2);
+    oneSample[oneSample.size() - 6] = 2;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* says;
+    } cases[] = {
+        {"empty", "", "the file is too short to be a WAVE file"},
+        {"header only", headerOnly, "the WAVE file holds no sound"},
+        {"one sample", oneSample, "the WAVE file holds no sound"},
+        {"random bytes", RandomBytes(5000, 7), "not a WAVE file"},
+        {"no format record", "RIFF" + std::string(4, '\0') + "WAVE" + RandomBytes(100, 8), "the WAVE file has no format record"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(dir_ / "in.wav", c.bytes);
+        for (const char* args : {"convert in.wav out.mxd", "convert-format in.wav out.wav"}) {
+            const Result r = Run(args);
+            EXPECT_EQ(r.status, 1) << args;
+            EXPECT_NE(r.err.find(std::string("in.wav : ") + c.says), std::string::npos) << args << "\n" << r.err;
+            EXPECT_FALSE(fs::exists(dir_ / "out.mxd"));
+            EXPECT_FALSE(fs::exists(dir_ / "out.wav"));
+        }
+    }
+}
+
 // A header whose bytes per second overstates the sound four times: the
 // whole ten seconds still come out.
 TEST_F(MurmexCli, ConvertFormatKeepsTheWholeSoundWhateverTheHeaderClaims) {
