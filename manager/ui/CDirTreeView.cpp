@@ -41,14 +41,20 @@ void CDirTreeView::ShowFolder(const QByteArray& path) {
     scrollTo(at);
 }
 
-void CDirTreeView::RefreshSelected() {
-    const QByteArray path = CurrentPath();
-    const QModelIndex at = currentIndex();
-    if (!at.isValid()) return;
-    const bool wasExpanded = isExpanded(at);
-    model_->Reload(at);
-    if (wasExpanded) expand(at);
-    ShowFolder(path);
+void CDirTreeView::EditFolder(const QByteArray& path) {
+    const QModelIndex at = model_->Reveal(path);
+    if (model_->PathOf(at) != (path.endsWith('/') ? path : path + '/')) return;
+    for (QModelIndex up = at.parent(); up.isValid(); up = up.parent()) expand(up);
+    scrollTo(at);
+    edit(at);
+}
+
+void CDirTreeView::Resync() {
+    // A removed current item hands the current to a neighbour: not a choice
+    // of the user's.
+    quiet_ = true;
+    model_->Resync();
+    quiet_ = false;
 }
 
 }  // namespace murmex::ui

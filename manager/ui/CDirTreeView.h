@@ -18,8 +18,11 @@ public:
     QByteArray CurrentPath() const;
     // Opens the path down to the folder and selects it without telling anyone.
     void ShowFolder(const QByteArray& path);
-    // Lists the selected folder's sub-folders again.
-    void RefreshSelected();
+    // Shows what is on disk in every branch listed so far, without telling
+    // anyone; expanded branches stay expanded.
+    void Resync();
+    // Opens the branch down to the folder and edits its label.
+    void EditFolder(const QByteArray& path);
 
 signals:
     void FolderSelected(const QByteArray& path);

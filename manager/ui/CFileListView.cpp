@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QItemSelectionModel>
 
 #include <algorithm>
 #include <unordered_map>
@@ -16,10 +17,12 @@ CFileListView::CFileListView(QWidget* parent) : ListPane(views::kFileListColumns
     setObjectName("CFileListView");
     Model()->SetEditable(true);
     connect(this, &ListPane::ColumnClicked, this, [this](int column) { SortBy(column, sort_.Toggle(column)); });
-    connect(this, &ListPane::RowsClicked, this, &CFileListView::RecomputeFacts);
+    // The facts follow the selection however it changes: mouse, keys, a
+    // rubber band or an assistive tool.
+    connect(Selection(), &QItemSelectionModel::selectionChanged, this, &CFileListView::RecomputeFacts);
     connect(this, &ListPane::RowActivated, this, &CFileListView::Activated);
     connect(Model(), &PaneModel::LabelEdited, this, [this](int row, const QString& text) {
-        if (!text.isEmpty() && !ShowsVolumes()) emit RenameRequested(NameOf(row), text);
+        if (!text.isEmpty() && !ShowsVolumes()) emit RenameRequested(folder_ + NameOf(row), text);
     });
 }
 
@@ -89,7 +92,10 @@ bool CFileListView::Refresh() {
         for (int r : gone) Model()->RemoveRow(r);
         std::vector<PaneRow> added;
         for (std::size_t i : diff.added) added.push_back(RowFor((*entries)[i]));
+        const bool anyAdded = !added.empty();
         Model()->AppendRows(std::move(added));
+        // New entries take their places in the list's order; the selection stays.
+        if (anyAdded && sort_.LastColumn() >= 0) SortBy(sort_.LastColumn(), sort_.Ascending(sort_.LastColumn()));
         if (!diff.gone.empty()) RecomputeFacts();
     }
     snapshot_ = std::move(*entries);

@@ -48,7 +48,7 @@ public:
 signals:
     void FactsChanged(std::uint32_t facts);
     void Activated(int row);
-    void RenameRequested(const QByteArray& oldName, const QString& newName);
+    void RenameRequested(const QByteArray& oldPath, const QString& newName);
 
 private:
     PaneRow RowFor(const views::FileEntry& entry);

@@ -95,9 +95,11 @@ void CMainFrame::BuildPanes() {
 
     connect(tree_, &CDirTreeView::FolderSelected, this, &CMainFrame::OnFolderSelected);
     connect(files_, &CFileListView::Activated, this, &CMainFrame::OnFileActivated);
-    connect(files_, &CFileListView::RenameRequested, this,
-            [this](const QByteArray& name, const QString& newName) { Rename(currentFolder_ + name, newName); });
-    connect(tree_, &CDirTreeView::RenameRequested, this, &CMainFrame::Rename);
+    // A label editor commits while the focus leaves it, perhaps for a menu
+    // or a shortcut: the rename, and any box it shows, runs afterwards from
+    // the event loop.
+    connect(files_, &CFileListView::RenameRequested, this, &CMainFrame::Rename, Qt::QueuedConnection);
+    connect(tree_, &CDirTreeView::RenameRequested, this, &CMainFrame::Rename, Qt::QueuedConnection);
     connect(files_, &CFileListView::FactsChanged, this, &CMainFrame::UpdateToVr);
     connect(iconMenu_, &CIconMenu::ConnectClicked, this, &CMainFrame::OnConnect);
     connect(iconMenu_, &CIconMenu::FolderChanged, this, [this] { Post(kNotifyFolderBoxChanged); });
@@ -156,7 +158,8 @@ void CMainFrame::Notify(std::uint32_t id) {
         ShowTreeFolder();
         break;
     case kNotifyRefreshTree:
-        tree_->RefreshSelected();
+        tree_->Resync();
+        tree_->ShowFolder(currentFolder_);
         ListCurrentFolder();
         break;
     case kNotifyRecorderListChanged:

@@ -73,6 +73,8 @@ public:
     CIconMenu* IconMenu() const { return iconMenu_; }
     CVRListView* RecorderList() const { return recorderList_; }
     TransferProgressDialog* Progress() const { return progress_; }
+    // The upload's WAVE Convert window; none before the first upload.
+    class WaveConvertDialog* UploadWaveConvert() const { return uploadWaveConvert_; }
     QSplitter* Splitter() const { return splitter_; }
     NameEncodingMenu* NameEncoding() const { return nameEncoding_; }
     QString StatusText() const;
@@ -164,6 +166,7 @@ private:
     class TtsPad* tts_ = nullptr;
     class ConvertDialog* convertDialog_ = nullptr;
     class WaveConvertDialog* waveConvertDialog_ = nullptr;
+    class WaveConvertDialog* uploadWaveConvert_ = nullptr;
     std::atomic<int> encoderProgress_{0};
 
     QMap<int, QAction*> actions_;

@@ -38,15 +38,15 @@ CVRListView::CVRListView(QWidget* parent) : ListPane(views::kRecorderColumns, tr
     connect(this, &ListPane::ColumnClicked, this, &CVRListView::OnColumnClicked);
     const auto clickedOrReleased = [this] {
         SelectContinuations();
-        emit SelectionFactsChanged(!SelectedRows().empty());
         emit StatusTextChanged();
     };
     connect(this, &ListPane::RowsClicked, this, clickedOrReleased);
-    connect(this, &ListPane::KeyReleased, this, [this] {
-        SelectContinuations();
+    connect(this, &ListPane::KeyReleased, this, clickedOrReleased);
+    // ToPC and Delete follow the selection however it changes.
+    connect(Selection(), &QItemSelectionModel::selectionChanged, this, [this] {
+        emit SelectionFactsChanged(!SelectedRows().empty());
         emit StatusTextChanged();
     });
-    connect(Selection(), &QItemSelectionModel::selectionChanged, this, &CVRListView::StatusTextChanged);
     setEnabled(false);
 }
 
@@ -55,6 +55,8 @@ void CVRListView::ShowFolder(const CRecorder& recorder, std::optional<std::uint3
     views::RecorderRows listed = views::ListRecorderRows(recorder, folder, names);
     for (const std::string& text : listed.unreadable) emit UnreadableMessage(QString::fromStdString(text));
     rows_ = std::move(listed.rows);
+    rowOfItem_.clear();
+    for (std::size_t i = 0; i < rows_.size(); ++i) rowOfItem_[rows_[i].item] = i;
     std::vector<PaneRow> rows;
     rows.reserve(rows_.size());
     for (const views::RecorderRow& row : rows_) rows.push_back(ToPaneRow(row));
@@ -67,6 +69,7 @@ void CVRListView::ShowFolder(const CRecorder& recorder, std::optional<std::uint3
 
 void CVRListView::Clear() {
     rows_.clear();
+    rowOfItem_.clear();
     Model()->SetRows({});
 }
 
@@ -76,6 +79,11 @@ std::vector<std::uint32_t> CVRListView::SelectedItems() const {
     return items;
 }
 
+std::string CVRListView::SortKeyOf(int row, int column) const {
+    const auto it = rowOfItem_.find(Model()->Row(row).data);
+    return it == rowOfItem_.end() ? ListPane::SortKeyOf(row, column) : rows_[it->second].SortKeyOf(column);
+}
+
 void CVRListView::OnColumnClicked(int column) {
     SortBy(column, sort_.Toggle(column));
 }
@@ -83,8 +91,7 @@ void CVRListView::OnColumnClicked(int column) {
 void CVRListView::SelectContinuations() {
     // The rule works on rows in the recorder's order; the list may be sorted
     // otherwise, so rows are matched by their item data.
-    std::unordered_map<std::uint32_t, std::size_t> rowOfItem;
-    for (std::size_t i = 0; i < rows_.size(); ++i) rowOfItem[rows_[i].item] = i;
+    const auto& rowOfItem = rowOfItem_;
     std::vector<int> listRowOf(rows_.size(), -1);
     for (int r = 0; r < Model()->rowCount(); ++r)
         if (auto it = rowOfItem.find(Model()->Row(r).data); it != rowOfItem.end()) listRowOf[it->second] = r;

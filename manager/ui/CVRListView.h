@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "ListPane.h"
@@ -39,10 +40,14 @@ signals:
     void StatusTextChanged();
     void UnreadableMessage(const QString& text);
 
+protected:
+    std::string SortKeyOf(int row, int column) const override;
+
 private:
     void OnColumnClicked(int column);
 
-    std::vector<views::RecorderRow> rows_;  // in list order
+    std::vector<views::RecorderRow> rows_;  // in the recorder's order
+    std::unordered_map<std::uint32_t, std::size_t> rowOfItem_;  // item data → index into rows_
     views::SortState sort_;
 };
 

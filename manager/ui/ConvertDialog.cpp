@@ -70,7 +70,7 @@ void ConvertDialog::BeginWaveConvert() {
         this,
         [this] {
             hide();
-            waveConvert_->show();
+            waveConvert_->Start(cancel_);
         },
         Qt::BlockingQueuedConnection);
 }
@@ -79,7 +79,7 @@ void ConvertDialog::EndWaveConvert() {
     QMetaObject::invokeMethod(
         this,
         [this] {
-            waveConvert_->hide();
+            waveConvert_->End();
             if (cancel_.load() == 0) show();
         },
         Qt::BlockingQueuedConnection);

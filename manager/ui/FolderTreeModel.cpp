@@ -24,6 +24,16 @@ bool IsFolderAt(int dirFd, const char* name) {
     return fstatat(dirFd, name, &st, 0) == 0 && S_ISDIR(st.st_mode);
 }
 
+// The order of folders in the tree: by name without case.
+bool FolderNameLess(const QByteArray& a, const QByteArray& b) {
+    return QString::fromLocal8Bit(a).compare(QString::fromLocal8Bit(b), Qt::CaseInsensitive) < 0;
+}
+
+QByteArray WithoutSlash(QByteArray path) {
+    while (path.size() > 1 && path.endsWith('/')) path.chop(1);
+    return path;
+}
+
 // Sub-folder names of path, sorted; stops early when onlyOne is set.
 std::vector<QByteArray> SubFolders(const QByteArray& path, bool onlyOne) {
     std::vector<QByteArray> names;
@@ -38,9 +48,7 @@ std::vector<QByteArray> SubFolders(const QByteArray& path, bool onlyOne) {
         if (onlyOne || static_cast<int>(names.size()) >= kMaxFolders) break;
     }
     closedir(dir);
-    std::sort(names.begin(), names.end(), [](const QByteArray& a, const QByteArray& b) {
-        return QString::fromLocal8Bit(a).compare(QString::fromLocal8Bit(b), Qt::CaseInsensitive) < 0;
-    });
+    std::sort(names.begin(), names.end(), FolderNameLess);
     return names;
 }
 
@@ -150,6 +158,85 @@ void FolderTreeModel::Reload(const QModelIndex& index) {
     }
     node->listed = false;
     node->hasSubFolders = -1;
+}
+
+void FolderTreeModel::Resync() { ResyncBelow(invisible_.get()); }
+
+std::size_t FolderTreeModel::SortedPlace(const Node* node, const QByteArray& name) const {
+    const auto& c = node->children;
+    return static_cast<std::size_t>(
+        std::find_if(c.begin(), c.end(), [&](const auto& n) { return FolderNameLess(name, n->name); }) - c.begin());
+}
+
+void FolderTreeModel::ResyncBelow(Node* node) {
+    if (node->kind == Node::Kind::Folder || node->kind == Node::Kind::Volume) {
+        if (!node->listed) {
+            node->hasSubFolders = -1;  // asked again when shown
+            return;
+        }
+        const std::vector<QByteArray> onDisk = SubFolders(node->Path(), false);
+        const QModelIndex parent = IndexOf(node);
+        for (int i = static_cast<int>(node->children.size()) - 1; i >= 0; --i) {
+            const QByteArray& name = node->children[static_cast<std::size_t>(i)]->name;
+            if (std::find(onDisk.begin(), onDisk.end(), name) != onDisk.end()) continue;
+            beginRemoveRows(parent, i, i);
+            node->children.erase(node->children.begin() + i);
+            endRemoveRows();
+        }
+        for (const QByteArray& name : onDisk) {
+            const auto& c = node->children;
+            if (std::any_of(c.begin(), c.end(), [&](const auto& n) { return n->name == name; })) continue;
+            const std::size_t at = SortedPlace(node, name);
+            auto child = std::make_unique<Node>(Node::Kind::Folder, name, QFile::decodeName(name));
+            child->parent = node;
+            beginInsertRows(parent, static_cast<int>(at), static_cast<int>(at));
+            node->children.insert(node->children.begin() + static_cast<std::ptrdiff_t>(at), std::move(child));
+            endInsertRows();
+        }
+    }
+    for (auto& child : node->children) ResyncBelow(child.get());
+}
+
+QModelIndex FolderTreeModel::Find(const QByteArray& path) const {
+    const QByteArray wanted = WithoutSlash(path);
+    // Down the listed items whose paths begin the wanted one.
+    Node* node = invisible_->children.front().get();
+    while (node) {
+        Node* next = nullptr;
+        for (auto& child : node->children) {
+            const QByteArray p = WithoutSlash(child->Path());
+            if (p == wanted) return IndexOf(child.get());
+            if (wanted.startsWith(p == "/" ? p : p + '/') && (!next || p.size() > WithoutSlash(next->Path()).size()))
+                next = child.get();
+        }
+        node = next;
+    }
+    return {};
+}
+
+void FolderTreeModel::Renamed(const QByteArray& oldPath, const QByteArray& newName) {
+    const QModelIndex at = Find(oldPath);
+    Node* node = NodeOf(at);
+    if (!at.isValid() || node->kind != Node::Kind::Folder) return;
+    Node* parent = node->parent;
+    const int from = at.row();
+    // The place among the others, counted as if the item were not there.
+    auto others = std::move(parent->children[static_cast<std::size_t>(from)]);
+    parent->children.erase(parent->children.begin() + from);
+    const int to = static_cast<int>(SortedPlace(parent, newName));
+    parent->children.insert(parent->children.begin() + from, std::move(others));
+    node->name = newName;
+    node->label = QFile::decodeName(newName);
+    if (to != from) {
+        // Qt counts the destination before the move: one further when moving down.
+        beginMoveRows(at.parent(), from, from, at.parent(), to > from ? to + 1 : to);
+        auto moving = std::move(parent->children[static_cast<std::size_t>(from)]);
+        parent->children.erase(parent->children.begin() + from);
+        parent->children.insert(parent->children.begin() + to, std::move(moving));
+        endMoveRows();
+    }
+    const QModelIndex now = IndexOf(node);
+    emit dataChanged(now, now);
 }
 
 QModelIndex FolderTreeModel::index(int row, int column, const QModelIndex& parent) const {

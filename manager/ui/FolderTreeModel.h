@@ -31,6 +31,16 @@ public:
     QModelIndex Reveal(const QByteArray& path);
     // Forgets what is listed below the item; it is listed again on expanding.
     void Reload(const QModelIndex& index);
+    // Brings every folder listed so far in step with the disk: folders that
+    // are gone are removed, new ones inserted in sort order, the others kept
+    // with what is listed below them (so a view keeps them expanded).
+    void Resync();
+    // The listed item of the folder at path (trailing '/' or not); invalid
+    // when it is not listed. Lists nothing.
+    QModelIndex Find(const QByteArray& path) const;
+    // The folder at oldPath was renamed to newName on disk: its item takes the
+    // name and moves to its sorted place, keeping what is listed below it.
+    void Renamed(const QByteArray& oldPath, const QByteArray& newName);
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& child) const override;
@@ -52,6 +62,9 @@ private:
     Node* NodeOf(const QModelIndex& index) const;
     QModelIndex IndexOf(Node* node) const;
     std::vector<std::unique_ptr<Node>> ListChildren(Node* node) const;
+    void ResyncBelow(Node* node);
+    // Where a folder of that name goes among the node's sorted children.
+    std::size_t SortedPlace(const Node* node, const QByteArray& name) const;
 
     std::vector<QByteArray> volumes_;
     std::unique_ptr<Node> invisible_;

@@ -146,12 +146,16 @@ void ListPane::ApplyColumnWidths() {
     settingWidths_ = false;
 }
 
+std::string ListPane::SortKeyOf(int row, int column) const {
+    const PaneRow& r = model_->Row(row);
+    return views::SortKey(r.data, column, r.columns.at(static_cast<std::size_t>(column)));
+}
+
 void ListPane::SortBy(int column, bool ascending) {
     if (column < 0 || static_cast<std::size_t>(column) >= columns_.size()) return;
     std::vector<std::string> keys;
     keys.reserve(model_->Rows().size());
-    for (const PaneRow& row : model_->Rows())
-        keys.push_back(views::SortKey(row.data, column, row.columns.at(static_cast<std::size_t>(column))));
+    for (int row = 0; row < model_->rowCount(); ++row) keys.push_back(SortKeyOf(row, column));
     model_->Reorder(views::SortedOrder(keys, columns_[static_cast<std::size_t>(column)].sort, ascending));
 }
 

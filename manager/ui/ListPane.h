@@ -54,6 +54,8 @@ signals:
     void FocusLost();
 
 protected:
+    // The key the row sorts by in the column: its item data and text.
+    virtual std::string SortKeyOf(int row, int column) const;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

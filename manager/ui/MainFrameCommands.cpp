@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QSettings>
 #include <QApplication>
+#include <QClipboard>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
@@ -92,7 +93,6 @@ void CMainFrame::BuildActions() {
             files_->RecomputeFacts();
         } else if (recorderList_->HasFocus()) {
             recorderList_->SelectAll();
-            iconMenu_->EnableRecorderSelection(recorderList_->Model()->rowCount() > 0);
         }
     });
     connect(actions_[kCmdConvertToWave], &QAction::triggered, this,
@@ -106,8 +106,9 @@ void CMainFrame::BuildActions() {
         if (!path.isEmpty()) ConnectImage(path);
     });
     connect(actions_[kCmdOpen], &QAction::triggered, this, [this] {
+        // As a double click opens them: MXD files in the player.
         for (int row : files_->SelectedRows())
-            if (!files_->IsFolderRow(row)) OpenWithDesktop(row);
+            if (!files_->IsFolderRow(row)) OpenFile(row);
     });
     connect(actions_[kCmdNewFolder], &QAction::triggered, this, &CMainFrame::NewFolder);
     connect(actions_[kCmdCut], &QAction::triggered, this, [this] { PutOnClipboard(views::ClipboardAction::Cut); });
@@ -116,6 +117,7 @@ void CMainFrame::BuildActions() {
     connect(actions_[kCmdDelete], &QAction::triggered, this,
             [this] { DeleteEntries(QApplication::keyboardModifiers() & Qt::ShiftModifier); });
     connect(qApp, &QApplication::focusChanged, this, &CMainFrame::UpdateCommands);
+    connect(QApplication::clipboard(), &QClipboard::dataChanged, this, &CMainFrame::UpdateCommands);
     connect(files_->Selection(), &QItemSelectionModel::selectionChanged, this, &CMainFrame::UpdateCommands);
     connect(files_, &CFileListView::FactsChanged, this, &CMainFrame::UpdateCommands);
 }

@@ -89,19 +89,20 @@ void CMainFrame::EncodeWithLibrary() {
         ShowBox(this, Q(Text(text::kMxconvMissing)));
         return;
     }
-    std::vector<std::string> titles;
+    // The source by its own name ("x.WAV" stays "x.WAV"), the MXD file beside it.
+    std::vector<ConvertEntry> entries;
     for (int row : files_->SelectedRows()) {
         const std::string name = files_->NameOf(row).toStdString();
         if (!files_->IsFolderRow(row) && views::LowerExtension(name) == "wav")
-            titles.push_back(currentFolder_.toStdString() + TitleOf(name));
+            entries.push_back({currentFolder_.toStdString() + name, currentFolder_.toStdString() + TitleOf(name) + ".mxd"});
     }
-    if (titles.empty()) return;
+    if (entries.empty()) return;
     if (setNotifier) setNotifier(&EncoderNotify);
-    RunWorker([this, library, encode, setNotifier, titles] {
+    RunWorker([this, library, encode, setNotifier, entries] {
         int progress = 0;  // written by the encoder on this thread only
         const auto progressAddress = reinterpret_cast<std::uintptr_t>(&progress);
-        for (const std::string& title : titles) {
-            const std::string in = title + ".wav", out = title + ".mxd";
+        for (const ConvertEntry& entry : entries) {
+            const std::string &in = entry.source, &out = entry.target;
             if (!encode(in.c_str(), out.c_str(), nullptr, &progress, this, kNotifyEncoderProgress, progressAddress, 0))
                 ShowBoxFromWorker(this, Text(text::kEncoderFailed));
         }

@@ -3,7 +3,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <QMimeData>
 #include <QProcess>
 
@@ -17,6 +19,7 @@
 #include "CFileListView.h"
 #include "CMainFrame.h"
 #include "ClipboardFiles.h"
+#include "FolderTreeModel.h"
 #include "EntryNames.h"
 #include "FileSelection.h"
 #include "ProgramDirectory.h"
@@ -42,7 +45,27 @@ void CMainFrame::OpenFile(int row) {
 
 void CMainFrame::OpenWithDesktop(int row) {
     const QString path = QFile::decodeName(currentFolder_ + files_->NameOf(row));
-    QProcess::startDetached("xdg-open", {path}, QFile::decodeName(currentFolder_));
+    // The desktop's opener says by its exit status whether it found a program.
+    auto* opener = new QProcess(this);
+    opener->setWorkingDirectory(QFile::decodeName(currentFolder_));
+    opener->setStandardOutputFile(QProcess::nullDevice());
+    opener->setStandardErrorFile(QProcess::nullDevice());
+    // Posted: the opener reports from inside its own signals.
+    const auto report = [this, path](const QString& why) {
+        QMetaObject::invokeMethod(
+            this, [this, path, why] { ShowBox(this, tr("%1 could not be opened: %2").arg(path, why)); },
+            Qt::QueuedConnection);
+    };
+    connect(opener, &QProcess::errorOccurred, this, [opener, report](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart) return;
+        report(tr("xdg-open could not be started"));
+        opener->deleteLater();
+    });
+    connect(opener, &QProcess::finished, this, [opener, report](int code, QProcess::ExitStatus status) {
+        opener->deleteLater();
+        if (status != QProcess::NormalExit || code != 0) report(tr("xdg-open ended with status %1").arg(code));
+    });
+    opener->start("xdg-open", {path});
 }
 
 bool CMainFrame::ClipboardHasFiles() const {
@@ -89,6 +112,33 @@ bool Transfer(const fs::path& from, const fs::path& to, bool move, std::string& 
 
 }  // namespace
 
+namespace {
+
+// Moves the entry into the trash; the home trash (the freedesktop layout
+// under the user's data folder) is made first when it is missing, so the
+// entry never lands in a trash folder of the working directory.
+bool MoveToTrash(const QByteArray& path, QString& why) {
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (data.isEmpty()) {
+        why = QObject::tr("there is no home folder for the trash");
+        return false;
+    }
+    const QString trash = data + "/Trash";
+    for (const char* part : {"/files", "/info"}) {
+        if (!QDir().mkpath(trash + part)) {
+            why = QObject::tr("the trash %1 cannot be made").arg(trash);
+            return false;
+        }
+    }
+    QFile::setPermissions(trash, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile entry(QFile::decodeName(path));
+    if (entry.moveToTrash()) return true;
+    why = entry.errorString();
+    return false;
+}
+
+}  // namespace
+
 QByteArray CMainFrame::CommandFolder() const {
     return tree_->hasFocus() && !tree_->CurrentPath().isEmpty() ? tree_->CurrentPath() : currentFolder_;
 }
@@ -106,14 +156,19 @@ std::vector<QByteArray> CMainFrame::CommandEntries() const {
 void CMainFrame::NewFolder() {
     const QByteArray parent = CommandFolder();
     if (parent.isEmpty()) return;
+    const bool inTree = tree_->hasFocus();
     const auto name = views::CreateUniqueFolder(parent.toStdString(), Text(text::kNewFolder));
     if (!name) {
         ShowBox(this, QString::fromLocal8Bit(std::strerror(errno)));
         return;
     }
     Notify(kNotifyRefreshTree);
-    if (parent == currentFolder_) {
-        const int row = files_->RowOfName(QByteArray::fromStdString(*name));
+    // The new name is edited where the user asked for the folder.
+    const QByteArray created = QByteArray::fromStdString(*name);
+    if (inTree) {
+        tree_->EditFolder(parent + created);
+    } else if (parent == currentFolder_) {
+        const int row = files_->RowOfName(created);
         if (row >= 0) files_->EditLabel(row);
     }
 }
@@ -176,9 +231,10 @@ void CMainFrame::DeleteEntries(bool permanently) {
     QStringList failures;
     for (const QByteArray& path : paths) {
         std::error_code ec;
-        const bool done = permanently ? (fs::remove_all(path.toStdString(), ec), !ec)
-                                      : QFile::moveToTrash(QFile::decodeName(path));
-        if (!done) failures << QFile::decodeName(path);
+        QString why;
+        const bool done = permanently ? (fs::remove_all(path.toStdString(), ec), !ec) : MoveToTrash(path, why);
+        if (permanently && ec) why = QString::fromStdString(ec.message());
+        if (!done) failures << QFile::decodeName(path) + (why.isEmpty() ? QString() : ": " + why);
     }
     if (!failures.isEmpty()) ShowBox(this, tr("Could not delete:") + "\n" + failures.join('\n'));
     // The current folder may have gone with a deleted folder.
@@ -196,6 +252,8 @@ void CMainFrame::Rename(const QByteArray& oldPath, const QString& newName) {
         return;
     }
     const fs::path from(WithoutSlash(oldPath).toStdString());
+    // The name as it was: nothing to do, nothing to say.
+    if (from.filename() == name) return;
     const fs::path to = from.parent_path() / name;
     std::error_code ec;
     // Renaming never replaces an entry.
@@ -208,11 +266,12 @@ void CMainFrame::Rename(const QByteArray& oldPath, const QString& newName) {
         ShowBox(this, QString::fromStdString(ec.message()));
         return;
     }
+    // The tree's item keeps its place in the tree and what is open below it.
+    tree_->Folders()->Renamed(QByteArray::fromStdString(from.string()), QByteArray::fromStdString(name));
     const std::string current = currentFolder_.toStdString();
     if (Inside(current, from))
         SetCurrentFolder(QByteArray::fromStdString(to.string() + current.substr(from.string().size())));
     Notify(kNotifyRefreshTree);
-    tree_->ShowFolder(currentFolder_);
 }
 
 }  // namespace murmex::ui

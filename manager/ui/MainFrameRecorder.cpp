@@ -20,7 +20,10 @@
 #include "TtsPad.h"
 #include "UiIds.h"
 #include "UiJobFrontEnd.h"
+#include "SpeechWavConverter.h"
+#include "UploadConvertFrontEnd.h"
 #include "UploadJob.h"
+#include "WaveConvertDialog.h"
 
 namespace murmex::ui {
 
@@ -130,8 +133,13 @@ void CMainFrame::Upload() {
         if (!entry.folder) paths.push_back(entry.path.toStdString());
     if (paths.empty()) return;
     const auto folder = static_cast<std::uint32_t>(iconMenu_->FolderSelection());
+    // The upload's own WAVE Convert window, made when first needed.
+    if (!uploadWaveConvert_) uploadWaveConvert_ = new WaveConvertDialog(this);
     RunJob([this, paths, folder, names = nameEncoding_->Codec()](JobFrontEnd& frontEnd) {
-        UploadJob job(recorder_, device_, frontEnd, paths, folder);
+        // On the speech-WAV cards a WAV file of another format is converted first.
+        UploadConvertFrontEnd conversion(progress_, uploadWaveConvert_, recorder_.CancelFlag());
+        SpeechWavConverter converter(conversion);
+        UploadJob job(recorder_, device_, frontEnd, paths, folder, &converter);
         job.SetNameCodec(names);
         job.Run();
     });

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "Boxes.h"
@@ -13,7 +14,8 @@ WaveConvertDialog::WaveConvertDialog(QWidget* parent)
       stage_(new QProgressBar(this)),
       step_(new QProgressBar(this)),
       in_(new QLabel(this)),
-      out_(new QLabel(this)) {
+      out_(new QLabel(this)),
+      cancel_(new QPushButton(tr("Cancel"), this)) {
     setObjectName("161");
     setWindowTitle(tr("WAVE Convert"));
     stage_->setObjectName("1018");
@@ -33,7 +35,31 @@ WaveConvertDialog::WaveConvertDialog(QWidget* parent)
     layout->addWidget(in_);
     layout->addWidget(step_);
     layout->addWidget(out_);
+    cancel_->setObjectName("1015");
+    cancel_->setAccessibleName(tr("Cancel"));
+    cancel_->setAutoDefault(false);
+    layout->addWidget(cancel_, 0, Qt::AlignRight);
+    connect(cancel_, &QPushButton::clicked, this, &WaveConvertDialog::reject);
     setMinimumWidth(360);
+}
+
+void WaveConvertDialog::Start(std::atomic<int>& cancelFlag) {
+    cancelFlag_ = &cancelFlag;
+    cancel_->setEnabled(true);
+    show();
+    raise();
+}
+
+void WaveConvertDialog::End() {
+    cancelFlag_ = nullptr;
+    hide();
+}
+
+void WaveConvertDialog::reject() {
+    if (cancelFlag_) cancelFlag_->store(1);
+    // The conversion finishes its current file; the window goes at once.
+    cancel_->setEnabled(false);
+    hide();
 }
 
 void WaveConvertDialog::SetCaption(const std::string& caption) {

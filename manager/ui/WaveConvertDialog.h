@@ -1,14 +1,18 @@
 // "WAVE Convert": the stage bar, the step bar and the two format names while
-// a WAV file goes through the audio compression manager. The view half is
-// called from the conversion's worker and reaches the window by posting.
+// a WAV file goes through the audio compression manager, and Cancel. The
+// view half is called from the conversion's worker and reaches the window by
+// posting.
 #pragma once
 
 #include <QDialog>
+
+#include <atomic>
 
 #include "WaveConvert.h"
 
 class QLabel;
 class QProgressBar;
+class QPushButton;
 
 namespace murmex::ui {
 
@@ -16,6 +20,12 @@ class WaveConvertDialog : public QDialog, public WaveConvertView {
     Q_OBJECT
 public:
     explicit WaveConvertDialog(QWidget* parent = nullptr);
+
+    // Shows the window for one conversion; Cancel, Escape or closing it sets
+    // the flag, which the job reads when the conversion is through.
+    void Start(std::atomic<int>& cancelFlag);
+    // Hides the window; Cancel no longer acts.
+    void End();
 
     // WaveConvertView, from the worker.
     void SetCaption(const std::string& caption) override;
@@ -27,12 +37,18 @@ public:
     QProgressBar* StepBar() const { return step_; }
     QLabel* InName() const { return in_; }
     QLabel* OutName() const { return out_; }
+    QPushButton* CancelButton() const { return cancel_; }
+
+protected:
+    void reject() override;
 
 private:
     QProgressBar* stage_;
     QProgressBar* step_;
     QLabel* in_;
     QLabel* out_;
+    QPushButton* cancel_;
+    std::atomic<int>* cancelFlag_ = nullptr;
 };
 
 }  // namespace murmex::ui

@@ -16,7 +16,10 @@ const std::string& FileRow::Column(int column) const {
     }
 }
 
-std::string FileSizeText(std::uint64_t bytes) { return std::to_string(bytes / 1024) + "KB"; }
+std::string FileSizeText(std::uint64_t bytes) {
+    // As the recorder list counts: every begun kilobyte.
+    return std::to_string(bytes / 1024 + (bytes % 1024 != 0)) + "KB";
+}
 
 std::string FileDateText(std::int64_t seconds) {
     const std::time_t t = static_cast<std::time_t>(seconds);

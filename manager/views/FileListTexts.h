@@ -24,7 +24,8 @@ struct FileRow {
     const std::string& Column(int column) const;
 };
 
-// Whole kilobytes, rounded down: "0KB" for a file under 1024 bytes.
+// Kilobytes, rounded up as on the card side: "1KB" for 1 to 1024 bytes,
+// "0KB" for an empty file.
 std::string FileSizeText(std::uint64_t bytes);
 // Local time as "YYYY-MM-DD hh:mm".
 std::string FileDateText(std::int64_t seconds);

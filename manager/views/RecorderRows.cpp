@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "SortKeys.h"
 #include "Texts.h"
 
 namespace murmex::views {
@@ -15,6 +16,7 @@ constexpr std::uint8_t kContinuationKind = 1;
 RecorderRow MakeRow(const MessageInfo& m, const std::string& folderName) {
     RecorderRow row;
     row.item = ItemData(m.folder, m.slot);
+    row.length = m.length;
     row.name = m.displayName;
     row.size = SizeText(m.length);
     row.folder = folderName;
@@ -48,6 +50,10 @@ const std::string& RecorderRow::Column(int column) const {
         case kRecorderType: return type;
         default: return name;
     }
+}
+
+std::string RecorderRow::SortKeyOf(int column) const {
+    return column == kRecorderSize ? LengthSortKey(length, item) : SortKey(item, column, Column(column));
 }
 
 Listed ListMessages(const CRecorder& recorder, std::optional<std::uint32_t> only, const StoredNameCodec& names) {

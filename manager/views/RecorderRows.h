@@ -20,6 +20,7 @@ enum RecorderColumn : int { kRecorderName = 0, kRecorderSize, kRecorderFolder, k
 
 struct RecorderRow {
     std::uint32_t item = 0;  // folder × 65536 + slot
+    std::uint32_t length = 0;
     std::string name;
     std::string size;
     std::string folder;
@@ -31,6 +32,8 @@ struct RecorderRow {
     std::optional<std::uint32_t> head;
 
     const std::string& Column(int column) const;
+    // The key the list sorts this row by in a column: SIZE by the length.
+    std::string SortKeyOf(int column) const;
 };
 
 // The messages of every folder, or only of `folder`, in folder then slot

@@ -80,6 +80,12 @@ std::string SortKey(std::uint32_t itemData, int column, std::string_view text) {
     return std::string(digits) + std::string(text);
 }
 
+std::string LengthSortKey(std::uint32_t length, std::uint32_t itemData) {
+    char digits[24];
+    std::snprintf(digits, sizeof digits, "%.10u%.10u", length, itemData);
+    return digits;
+}
+
 int CompareKeys(SortType type, std::string_view a, std::string_view b) {
     switch (type) {
         case SortType::Number: return CompareNumber(a, b);

@@ -16,6 +16,9 @@ namespace murmex::views {
 enum class SortType { Text, Number, Date };
 
 std::string SortKey(std::uint32_t itemData, int column, std::string_view text);
+// A SIZE key that orders by the length itself (a text such as "4KB" has lost
+// it), then by the item data among equal lengths; compared as a number key.
+std::string LengthSortKey(std::uint32_t length, std::uint32_t itemData);
 
 // Negative, zero or positive, ascending. Every comparison is a strict weak
 // order, whatever the keys hold.

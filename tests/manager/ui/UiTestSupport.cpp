@@ -12,7 +12,9 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTreeView>
 
 #include "CFileListView.h"
 #include "VariantTable.h"
@@ -104,6 +106,32 @@ void Desk::Select(const QByteArray& name) {
 
 ShownDialogs::ShownDialogs() : convert(&wave, [](std::uint32_t) {}), select(mode) {
     for (QWidget* dialog : All()) dialog->show();
+}
+
+Bench::Bench(int messages, std::uint32_t variant) : card(variant, messages) {
+    frame.OpenPath(QString::fromStdString(pc.Path()));
+    frame.resize(1000, 600);
+    frame.show();
+    frame.activateWindow();
+    QTRY_COMPARE(frame.Files()->Folder(), QByteArray::fromStdString(pc.Folder()));
+}
+
+bool Bench::Connect() { return frame.ConnectImage(QString::fromStdString(card.image)); }
+
+void Bench::WaitForJob() {
+    QSignalSpy done(&frame, &ui::CMainFrame::JobFinished);
+    QVERIFY(done.wait(60000));
+}
+
+void ClickRow(ui::ListPane& pane, int row, Qt::KeyboardModifiers modifiers) {
+    QTreeView* view = pane.DetailsView();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, modifiers, view->visualRect(pane.Model()->index(row, 0)).center());
+}
+
+QStringList Column(const ui::ListPane& pane, int column) {
+    QStringList texts;
+    for (int r = 0; r < pane.Model()->rowCount(); ++r) texts << pane.Model()->Row(r).texts.value(column);
+    return texts;
 }
 
 bool Desk::Exists(const std::string& name) const { return std::filesystem::exists(pc.File(name)); }

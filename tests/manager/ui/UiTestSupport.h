@@ -65,6 +65,24 @@ struct Desk {
     ui::CMainFrame frame;
 };
 
+// A window on a fresh PC folder beside a card image with `messages` voice
+// messages, connected on Connect().
+struct Bench {
+    explicit Bench(int messages, std::uint32_t variant = 0xFF000021);
+    bool Connect();
+    // Waits until a job's worker has ended.
+    void WaitForJob();
+    TempDir pc;
+    CardWithMessages card;
+    ScriptedUser user;
+    ui::CMainFrame frame;
+};
+
+// A mouse click on the row in the details view, with the keys held.
+void ClickRow(ui::ListPane& pane, int row, Qt::KeyboardModifiers modifiers = {});
+// The texts of one column, in list order.
+QStringList Column(const ui::ListPane& pane, int column);
+
 // The manager's four dialogs, shown: progress, convert (149), WAVE Convert
 // (161) and the SP/LP question (160).
 struct ShownDialogs {

@@ -100,8 +100,10 @@ private slots:
         QVERIFY(!d.Exists("memo.mxd"));
         QVERIFY(d.frame.MainEnabled());
 
+        // The file by its own name: an upper-case extension is no other file.
         d.user.boxes.clear();
-        d.Select("memo.wav");
+        fs::rename(d.pc.File("memo.wav"), d.pc.File("memo.WAV"));
+        d.Select("memo.WAV");
         QSignalSpy done(&d.frame, &CMainFrame::JobFinished);
         d.frame.Action(kCmdEncodeWithLibrary)->trigger();
         QVERIFY(!d.frame.MainEnabled());  // nothing else may start while it encodes
@@ -141,6 +143,22 @@ private slots:
                      qPrintable(text));
             QVERIFY2(text.contains("open " + QString::fromStdString(d.pc.File("b.Mxd") + " " + d.pc.Path())),
                      qPrintable(text));
+
+            // File → Open does as the double click: the player, not both.
+            d.Select("a.mxd");
+            d.frame.Action(kCmdOpen)->trigger();
+            QTRY_COMPARE(lines(), std::ptrdiff_t{3});
+            const test::Bytes after = test::ReadFileBytes(log);
+            QVERIFY(QString::fromUtf8(reinterpret_cast<const char*>(after.data()), after.size()).endsWith(
+                "player " + QString::fromStdString(d.pc.File("a.mxd") + " " + tools.Path()) + "\n"));
+
+            // An opener that finds no program says so.
+            WriteScript(tools.File("xdg-open"), "exit 3");
+            d.Select("b.Mxd");
+            d.frame.Action(kCmdOpen)->trigger();
+            QTRY_COMPARE(d.user.boxes.size(), 1);
+            QVERIFY2(d.user.boxes[0].contains("b.Mxd"), qPrintable(d.user.boxes[0]));
+            QCOMPARE(lines(), std::ptrdiff_t{3});
         }
         qputenv("MURMEX_PROGRAM_DIR", programDir);
         qputenv("PATH", path);

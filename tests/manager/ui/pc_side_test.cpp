@@ -62,6 +62,8 @@ private slots:
         const int row = d.frame.Files()->RowOfName("a.txt");
         QVERIFY(row >= 0);
         d.frame.Files()->Model()->setData(d.frame.Files()->Model()->index(row, 0), newName, Qt::EditRole);
+        // The rename runs once the editor has closed.
+        QTRY_COMPARE(d.Exists("a.txt") ? d.user.boxes.size() : 1, 1);
         QCOMPARE(d.Exists("a.txt"), !renamed);
         QCOMPARE(d.user.boxes.size(), renamed ? 0 : 1);
         QCOMPARE(test::ReadFileBytes(d.pc.File("taken.txt")), test::Bytes{'t'});
@@ -133,10 +135,12 @@ private slots:
         test::WriteFileBytes(d.pc.File("drop.txt"), {'d'});
         d.frame.Files()->Refresh();
         d.Select("keep.txt");
-        test::WriteFileBytes(d.pc.File("new.txt"), {'n'});
+        for (const char* n : {"new.txt", "aaa.txt"}) test::WriteFileBytes(d.pc.File(n), {'n'});
         fs::remove(d.pc.File("drop.txt"));
         QTRY_VERIFY_WITH_TIMEOUT(d.frame.Files()->RowOfName("new.txt") >= 0, 2500);
         QCOMPARE(d.frame.Files()->RowOfName("drop.txt"), -1);
+        // In the list's order, not after the rest.
+        QCOMPARE(test::Column(*d.frame.Files(), 0), (QStringList{"aaa.txt", "keep.txt", "new.txt"}));
         const auto selected = d.frame.Files()->SelectedRows();
         QCOMPARE(selected.size(), std::size_t{1});
         QCOMPARE(d.frame.Files()->NameOf(selected[0]), QByteArray("keep.txt"));

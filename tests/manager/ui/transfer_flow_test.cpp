@@ -28,44 +28,15 @@ using namespace murmex::ui;
 
 namespace {
 
-constexpr std::uint32_t kGen2Card = 0xFF000021;
-
-QStringList Column(const ListPane& pane, int column) {
-    QStringList texts;
-    for (int r = 0; r < pane.Model()->rowCount(); ++r) texts << pane.Model()->Row(r).texts.value(column);
-    return texts;
-}
-
-void ClickRow(ListPane& pane, int row, Qt::KeyboardModifiers modifiers = {}) {
-    QTreeView* view = pane.DetailsView();
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, modifiers, view->visualRect(pane.Model()->index(row, 0)).center());
-}
+using test::Bench;
+using test::ClickRow;
+using test::Column;
 
 void SelectFile(CMainFrame& frame, const QString& name) {
     const int row = frame.Files()->RowOfName(name.toUtf8());
     QVERIFY2(row >= 0, qPrintable(name));
     ClickRow(*frame.Files(), row);
 }
-
-// A window on a fresh PC folder, connected to a card image with messages.
-struct Bench {
-    explicit Bench(int messages) : card(kGen2Card, messages) {
-        frame.OpenPath(QString::fromStdString(pc.Path()));
-        frame.resize(1000, 600);
-        frame.show();
-        frame.activateWindow();
-        QTRY_COMPARE(frame.Files()->Folder(), QByteArray::fromStdString(pc.Folder()));
-    }
-    bool Connect() { return frame.ConnectImage(QString::fromStdString(card.image)); }
-    void WaitForJob() {
-        QSignalSpy done(&frame, &CMainFrame::JobFinished);
-        QVERIFY(done.wait(20000));
-    }
-    test::TempDir pc;
-    test::CardWithMessages card;
-    test::ScriptedUser user;
-    CMainFrame frame;
-};
 
 }  // namespace
 
@@ -143,6 +114,27 @@ private slots:
         QCOMPARE(Column(*b.frame.RecorderList(), 0)[0], before[0]);
         QVERIFY(Column(*b.frame.RecorderList(), 0).contains("notes.txt"));
         QVERIFY(b.frame.StatusText().startsWith("2 File(s), "));
+    }
+
+    void TheRecorderListSortsBySizeByLength() {
+        Bench b(0);
+        // Data messages of 9 000, 100 and 3 000 bytes: the names put them in
+        // another order than their lengths.
+        const std::pair<const char*, std::size_t> files[] = {{"a.txt", 9000}, {"b.txt", 100}, {"c.txt", 3000}};
+        for (const auto& [name, size] : files) test::WriteFileBytes(b.pc.File(name), test::Pattern(size, 1));
+        QVERIFY(b.Connect());
+        QTRY_COMPARE(b.frame.Files()->Model()->rowCount(), 3);
+        b.frame.Files()->CurrentView()->setFocus();
+        b.frame.Files()->SelectAll();
+        QTest::mouseClick(b.frame.IconMenu()->ToVrButton(), Qt::LeftButton);
+        b.WaitForJob();
+        QTRY_COMPARE(b.frame.RecorderList()->Model()->rowCount(), 3);
+        QCOMPARE(Column(*b.frame.RecorderList(), 0), (QStringList{"a.txt", "b.txt", "c.txt"}));
+        QHeaderView* header = b.frame.RecorderList()->DetailsView()->header();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(1) + 5, 5));
+        QCOMPARE(Column(*b.frame.RecorderList(), 0), (QStringList{"b.txt", "c.txt", "a.txt"}));
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(1) + 5, 5));
+        QCOMPARE(Column(*b.frame.RecorderList(), 0), (QStringList{"a.txt", "c.txt", "b.txt"}));
     }
 
     // "Renée" in code page 1252 is also valid code page 932, so the

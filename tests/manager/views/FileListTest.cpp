@@ -101,7 +101,8 @@ TEST(FileRows, TextsOfFilesAndFolders) {
     EXPECT_FALSE(folderRow.IsFile());
 
     const std::pair<std::uint64_t, const char*> sizes[] = {
-        {0, "0KB"}, {1023, "0KB"}, {1024, "1KB"}, {5ull << 40, "5368709120KB"}};
+        {0, "0KB"},     {1, "1KB"},     {16, "1KB"},    {365, "1KB"},
+        {1024, "1KB"},  {1025, "2KB"},  {3736, "4KB"},  {5ull << 40, "5368709120KB"}};
     for (const auto& [bytes, text] : sizes) EXPECT_EQ(FileSizeText(bytes), text) << bytes;
     const std::pair<const char*, const char*> types[] = {
         {"notes", "File"}, {".profile", "File"}, {"a.tar.gz", "GZ File"}, {"x.", "File"}};

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "ListColumns.h"
+#include "RecorderRows.h"
 #include "SortKeys.h"
 
 namespace murmex::views {
@@ -74,6 +75,34 @@ TEST(SortKeys, FileListByNameAndSizePutsFoldersFirstAscendingAndLastDescending) 
     EXPECT_EQ(sorted(0, false), (Names{"C.doc", "b.wav", "a.mxd", "Zeta", "alpha"}));
     EXPECT_EQ(sorted(1, true), (Names{"Zeta", "alpha", "C.doc", "b.wav", "a.mxd"}));
     EXPECT_EQ(sorted(1, false), (Names{"a.mxd", "b.wav", "C.doc", "Zeta", "alpha"}));
+}
+
+TEST(SortKeys, RecorderSizeOrdersByLengthThenByFolderAndSlot) {
+    // Sizes as a card lists them, in slot order; equal lengths keep slot order.
+    const std::pair<std::uint32_t, std::uint32_t> messages[] = {
+        {0, 3453952}, {1, 168960}, {2, 4096}, {3, 1}, {65536, 1}, {65537, 5000}, {65538, 4096}};
+    std::vector<RecorderRow> rows;
+    for (const auto& [item, length] : messages) {
+        RecorderRow row;
+        row.item = item;
+        row.length = length;
+        row.size = SizeText(length);
+        row.name = "m" + std::to_string(item);
+        rows.push_back(row);
+    }
+    auto sorted = [&](int column, bool ascending) {
+        std::vector<std::string> keys;
+        for (const RecorderRow& r : rows) keys.push_back(r.SortKeyOf(column));
+        std::vector<std::uint32_t> items;
+        for (std::size_t k : SortedOrder(keys, kRecorderColumns[static_cast<std::size_t>(column)].sort, ascending))
+            items.push_back(rows[k].item);
+        return items;
+    };
+    using Items = std::vector<std::uint32_t>;
+    EXPECT_EQ(sorted(kRecorderSize, true), (Items{3, 65536, 2, 65538, 65537, 1, 0}));
+    EXPECT_EQ(sorted(kRecorderSize, false), (Items{0, 1, 65537, 65538, 2, 65536, 3}));
+    // NAME keeps the folder and slot order.
+    EXPECT_EQ(sorted(kRecorderName, true), (Items{0, 1, 2, 3, 65536, 65537, 65538}));
 }
 
 TEST(SortKeys, DatesAmongUnreadableKeysStillSortInOrder) {
