@@ -20,6 +20,7 @@
 #include "CodecLibrary.h"
 #include "MxdFile.h"
 #include "SameFile.h"
+#include "StagedFile.h"
 #include "Texts.h"
 #include "WaveFile.h"
 #include "WaveFormat.h"
@@ -112,8 +113,11 @@ int Encode(const char* input, const char* output, int* cancel, const Caller& cal
     }
     File in(std::fopen(input, "rb"));
     if (!in) return 0;
-    File out(std::fopen(output, "wb"));
-    if (!out) return 0;
+    // The output is written beside its name and takes its place only when
+    // the encoding ends (or is cancelled): a failure leaves the file that
+    // was there.
+    StagedFile out;
+    if (!out.Open(output)) return 0;
 
     WaveFormat source;
     std::uint32_t total = 0;
@@ -127,7 +131,7 @@ int Encode(const char* input, const char* output, int* cancel, const Caller& cal
     const std::uint64_t inputChunk = ChunkBytes(source);
     if (inputChunk == 0 || inputChunk > 0xFFFFFFFFu) return 0;
 
-    if (std::fwrite("MXTS", 1, kMxdMagicBytes, out.get()) != kMxdMagicBytes) return 0;
+    if (std::fwrite("MXTS", 1, kMxdMagicBytes, out.File()) != kMxdMagicBytes) return 0;
 
     const WaveFormat target = TargetFormat();
     SoundBuffer sound(inputChunk);
@@ -173,12 +177,12 @@ int Encode(const char* input, const char* output, int* cancel, const Caller& cal
             caller.Report((chunk * 2.0 / 3.0 * (encoded / static_cast<double>(length)) + third + base) / total * 1000.0);
         }
 
-        if (std::fwrite(frames.data(), 1, frameBytes, out.get()) != frameBytes) return 0;
+        if (std::fwrite(frames.data(), 1, frameBytes, out.File()) != frameBytes) return 0;
         done += chunk;
         caller.Report(static_cast<double>(done) / total * 1000.0);
         if (*cancelled != 0) break;
     }
-    return 1;
+    return out.Commit() ? 1 : 0;
 }
 
 }  // namespace

@@ -339,9 +339,16 @@ TEST_F(Mxconv, FailsOnInputItCannotUse) {
                           Case{"output cannot be created", "good.wav", "no/such/dir/c.mxd"},
                           Case{"no driver for the format", "unknown.wav", "d.mxd"}}) {
         SCOPED_TRACE(c.what);
+        // A file the user had under the output's name outlives the failure,
+        // also one that comes after the magic was written (no driver).
+        const Bytes had = {'M', 'X', 'T', 'S', 0xE1, 0x00};
+        const bool canHaveOne = fs::exists(fs::path(Path(c.out)).parent_path());
+        if (canHaveOne) WriteBytes(dir_ / c.out, had);
         int progress = -1;
         EXPECT_EQ(encode_(Path(c.in).c_str(), Path(c.out).c_str(), nullptr, &progress, nullptr, 0, 0, 0), 0);
+        if (canHaveOne) EXPECT_EQ(ReadAll(dir_ / c.out), had);
     }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 6) << "no temporary file is left";
 }
 
 TEST_F(Mxconv, FailsWithAMessageWhenTheCodecLibraryIsMissing) {
