@@ -1,6 +1,7 @@
 #include "CCardDevice.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 #include "ReplaceFile.h"
@@ -13,6 +14,11 @@ constexpr std::uint32_t kTransferSlot = CCardDevice::kPageSize + 32;  // 544 byt
 constexpr std::uint32_t kPageRecord = CCardDevice::kPageSize + CCardDevice::kSpareBytes;  // 528
 constexpr unsigned kSmartMediaMode = 3;
 constexpr std::uint32_t kUnknownError = 11;  // the card access library's code for "Unknown error."
+constexpr std::uint32_t kNoCardResponse = 4;  // "... There is no MMC/SSFDC card."
+// The chip commands of the identify exchange, sent as plain command packets.
+constexpr unsigned char kChipReset = 0xFF;
+constexpr unsigned char kChipReadId = 0x90;
+constexpr unsigned char kCommandRequest = 0;
 
 // The three bus clocks, fastest first, with the prefix of their message.
 struct Clock {
@@ -69,6 +75,20 @@ int CCardDevice::BindCardLibrary(const std::string& programDirectory, UsbLibrary
 int CCardDevice::IsDeviceAlive() {
     unsigned char level = 0;
     return kvcard_.Loaded() && kvcard_.DEVICEReadGPIO && kvcard_.DEVICEReadGPIO(0, &level) ? 1 : 0;
+}
+
+bool CCardDevice::CardAnswers() {
+    if (imageMode_) return true;
+    if (!CardCallReady(GetBlockBytes())) return false;
+    // A card access library without the raw commands cannot be asked.
+    if (!kvcard_.SSFDCSendCommand || !kvcard_.SSFDCGetResponse) return true;
+    std::array<unsigned char, 3> id{};
+    if (!kvcard_.SSFDCSendCommand(0, 0, kChipReset, 0, kCommandRequest) ||
+        !kvcard_.SSFDCSendCommand(0, 0, kChipReadId, 0, kCommandRequest) || !kvcard_.SSFDCGetResponse(id.data()))
+        return false;
+    if (id[0] != 0xFF) return true;
+    cardRefusal_ = kNoCardResponse;
+    return false;
 }
 
 int CCardDevice::Close() {

@@ -51,6 +51,11 @@ public:
     int WriteUsbLibrary(const std::string& programDirectory, UsbLibraryCopy copy);
     // 1 while the card access library is loaded and the bridge answers.
     int IsDeviceAlive();
+    // Whether a card answers the bridge's identify command; always true in
+    // card-image mode. An empty slot (or a bridge that refused SmartMedia
+    // mode) answers with the idle bus's 0xFF. When false, GetErrorText()
+    // says why in the card access library's words.
+    bool CardAnswers();
     const std::string& WrittenLibraryPath() const { return writtenLibraryPath_; }
 
     int ReadBlock(std::uint32_t address, std::span<std::uint8_t> buffer) override;

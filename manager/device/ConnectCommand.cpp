@@ -13,11 +13,15 @@ bool ConnectDevice(CCardDevice& device, const std::string& programDirectory, con
 }
 
 // What a failed mount reports: the device's error text, unless it says
-// nothing. An image has no card library behind it, so its generic text says
-// less than the recognition message.
+// nothing. A bridge whose slot holds no card says so; a card that answers
+// but is not recognised gets the recognition message, not "No error.". An
+// image has no card library behind it, so its generic text says less than
+// the recognition message.
 std::string MountFailureText(CCardDevice& device) {
     const std::string text = device.GetErrorText();
-    if (text.empty() || (device.IsCardImageMode() && text == Text(kUsbSettingFailed))) return Text(kRecognitionFailed);
+    if (!device.CardAnswers()) return device.GetErrorText();
+    if (text.empty() || text == CardErrorText(0) || (device.IsCardImageMode() && text == Text(kUsbSettingFailed)))
+        return Text(kRecognitionFailed);
     return text;
 }
 

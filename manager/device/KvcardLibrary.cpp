@@ -27,6 +27,8 @@ KvcardLibrary::Binding KvcardLibrary::Load() {
     Bind(module_, MMCReadMultiBlock, "MMCReadMultiBlock");
     Bind(module_, MMCWriteMultiBlock, "MMCWriteMultiBlock");
     Bind(module_, MMCEraseBlock, "MMCEraseBlock");
+    Bind(module_, SSFDCSendCommand, "SSFDCSendCommand");
+    Bind(module_, SSFDCGetResponse, "SSFDCGetResponse");
     if (!IOOpenPort || !IOClose || !DEVICEReadGPIO || !SSFDCReadMultiBlock || !DEVICESetClock || !DEVICESelectMode ||
         !SSFDCWriteMultiBlock || !SSFDCEraseBlock || !IOGetLastError) {
         Free();

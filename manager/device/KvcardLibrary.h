@@ -23,6 +23,8 @@ struct KvcardEntryPoints {
     int (*MMCReadMultiBlock)(unsigned char*, std::uint32_t, std::uint32_t, std::uint32_t) = nullptr;
     int (*MMCWriteMultiBlock)(unsigned char*, std::uint32_t, std::uint32_t, std::uint32_t) = nullptr;
     int (*MMCEraseBlock)(std::uint32_t, std::uint32_t) = nullptr;
+    int (*SSFDCSendCommand)(unsigned char, unsigned char, unsigned char, std::uint32_t, unsigned char) = nullptr;
+    int (*SSFDCGetResponse)(unsigned char*) = nullptr;
 };
 
 class KvcardLibrary : public KvcardEntryPoints {

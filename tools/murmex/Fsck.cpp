@@ -100,6 +100,13 @@ bool Agreed(const Options& o, TerminalFrontEnd& frontEnd, const CheckReport& r) 
                              " problem(s) on the card" + backup + "?");
 }
 
+// Whether the device hands out the card's first block at all: a failing
+// read is the device's trouble, whatever the block holds.
+bool ReadsFirstBlock(BlockDevice& device) {
+    std::vector<std::uint8_t> block(device.GetBlockBytes());
+    return device.ReadBlock(0, block) != 0;
+}
+
 // A new file in `folder` for the copy; its path, or nothing.
 std::optional<std::string> NewBackupFile(const std::string& folder, int& fd) {
     char stamp[32];
@@ -166,6 +173,12 @@ int RunFsck(const Options& o) {
         frontEnd.Error(u.question);
         return kUsageError;
     }
+    // A card that does not mount may be no card at all: that is not a
+    // finding about the card but a card that cannot be reached.
+    if (!found.mounted && (!device.CardAnswers() || !ReadsFirstBlock(device))) {
+        frontEnd.Error(device.GetErrorText());
+        return kNotReached;
+    }
     json out = ReportJson(store, found);
     const auto finish = [&](int status) {
         if (o.json) std::cout << out.dump(2) << "\n";
@@ -184,8 +197,9 @@ int RunFsck(const Options& o) {
         std::string error;
         backup = BackUpCard(device, *store.GetVariant(), o.outputDir, error);
         if (!backup) {
+            // The card was reached; only the repair did not happen.
             frontEnd.Error(error + "; the card is left as it was");
-            return finish(kNotReached);
+            return finish(kProblemsFound);
         }
         std::cerr << "murmex: the card before the repair is in " << *backup << "\n";
     }

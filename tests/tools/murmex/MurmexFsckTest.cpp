@@ -164,4 +164,48 @@ TEST_F(MurmexFsck, RepairThroughTheBridgeCopiesTheWholeCardFirst) {
     EXPECT_EQ(Run("--image " + copies[0].string() + " fsck").status, 1);
 }
 
+// A bridge whose card cannot be reached (an empty slot, SmartMedia mode
+// refused, reads that come back short) is not a card with a lost system
+// area: fsck says what the device says and exits 8, and ls says what failed
+// instead of "No error.".
+TEST_F(MurmexFsck, ACardThatCannotBeReachedIsNotCheckedButNamed) {
+    MakeCard();
+    const std::string noCard = "Timeout occurred when waiting MMC/SSFDC card response.\nThere is no MMC/SSFDC card.";
+    const struct {
+        const char* option;
+        std::string says;
+    } cases[] = {
+        {"nocard", noCard},
+        {"refuse-mode=3", noCard},
+        {"short", "I/O timeout error.\nDevice is not attached."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        const std::string bridge = "MURMEX_BRIDGE_EMULATOR='" + (dir_ / "card.tmf").string() + "," + c.option + "'";
+        const Result checked = Run("--bridge fsck", bridge);
+        EXPECT_EQ(checked.status, 8) << checked.out << checked.err;
+        EXPECT_NE(checked.err.find(c.says), std::string::npos) << checked.err;
+        EXPECT_EQ(checked.out.find("system-area-lost"), std::string::npos) << checked.out;
+        const Result listed = Run("--bridge ls", bridge);
+        EXPECT_EQ(listed.status, 1);
+        EXPECT_NE(listed.err.find(c.says), std::string::npos) << listed.err;
+        EXPECT_EQ(listed.err.find("No error."), std::string::npos) << listed.err;
+    }
+}
+
+// A copy of the card that cannot be written stops the repair before it
+// starts: exit 1 with the reason, the card as it was.
+TEST_F(MurmexFsck, RepairWithoutItsBackupSaysWhyAndLeavesTheCard) {
+    MakeCard();
+    PutBlock(kFreeBlock, 'x', 100);
+    const std::string before = Card();
+    const std::string bridge = "MURMEX_BRIDGE_EMULATOR='" + (dir_ / "card.tmf").string() + "'";
+    const Result r = Run("--bridge fsck --repair --yes -o /proc/murmex-backups", bridge);
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find("cannot create a backup file in /proc/murmex-backups; the card is left as it was"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(Card() == before);
+}
+
 }  // namespace
