@@ -21,6 +21,7 @@ CFileListView::CFileListView(QWidget* parent) : ListPane(views::kFileListColumns
     // rubber band or an assistive tool.
     connect(Selection(), &QItemSelectionModel::selectionChanged, this, &CFileListView::RecomputeFacts);
     connect(this, &ListPane::RowActivated, this, &CFileListView::Activated);
+    connect(this, &ListPane::EnterPressed, this, &CFileListView::Activated);
     connect(Model(), &PaneModel::LabelEdited, this, [this](int row, const QString& text) {
         if (!text.isEmpty() && !ShowsVolumes()) emit RenameRequested(folder_ + NameOf(row), text);
     });

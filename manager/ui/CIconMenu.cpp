@@ -21,8 +21,8 @@ CIconMenu::CIconMenu(QWidget* parent) : QWidget(parent) {
     folders_->setAccessibleName(tr("Folder"));
     folders_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     folders_->setMinimumContentsLength(3);
-    toVr_ = MakeButton(kIdToVr, tr("ToVr"), ":/icons/tovr.png");
-    toPc_ = MakeButton(kIdToPc, tr("ToPC"), ":/icons/topc.png");
+    toVr_ = MakeButton(kIdToVr, tr("ToVr"), ":/icons/tovr.png", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Right));
+    toPc_ = MakeButton(kIdToPc, tr("ToPC"), ":/icons/topc.png", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Left));
     delete_ = MakeButton(kIdDelete, tr("Delete"), ":/icons/delete.png");
     tts_ = MakeButton(kIdTts, tr("TTS"), ":/icons/tts.png");
     layout->addWidget(connect_);
@@ -47,12 +47,15 @@ CIconMenu::CIconMenu(QWidget* parent) : QWidget(parent) {
     ShowConnected(false);
 }
 
-QToolButton* CIconMenu::MakeButton(int id, const QString& text, const QString& icon) {
+QToolButton* CIconMenu::MakeButton(int id, const QString& text, const QString& icon, const QKeySequence& keys) {
     auto* b = new QToolButton(this);
     b->setObjectName(QString::number(id));
     b->setText(text);
     b->setAccessibleName(text);
-    b->setToolTip(text);
+    b->setShortcut(keys);
+    b->setToolTip(keys.isEmpty() ? text : tr("%1 (%2)").arg(text, keys.toString(QKeySequence::NativeText)));
+    // Reached with Tab as well as with the mouse, and showing it.
+    b->setFocusPolicy(Qt::StrongFocus);
     b->setIcon(QIcon(icon));
     b->setIconSize({32, 32});
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);

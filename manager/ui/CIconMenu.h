@@ -3,6 +3,7 @@
 // It only shows state and says what the user asked for; the main frame acts.
 #pragma once
 
+#include <QKeySequence>
 #include <QWidget>
 
 class QComboBox;
@@ -43,7 +44,7 @@ signals:
     void TtsClicked();
 
 private:
-    QToolButton* MakeButton(int id, const QString& text, const QString& icon);
+    QToolButton* MakeButton(int id, const QString& text, const QString& icon, const QKeySequence& keys = {});
 
     QToolButton* connect_;
     QComboBox* folders_;

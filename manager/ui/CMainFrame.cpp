@@ -113,6 +113,7 @@ void CMainFrame::BuildPanes() {
     connect(recorderList_, &CVRListView::SelectionFactsChanged, iconMenu_, &CIconMenu::EnableRecorderSelection);
     connect(recorderList_, &CVRListView::StatusTextChanged, this, &CMainFrame::ShowRecorderStatus);
     connect(recorderList_, &ListPane::FocusLost, this, [this] { SetStatus(Q(Text(text::kReady))); });
+    connect(recorderList_, &ListPane::DeletePressed, this, [this] { Post(kNotifyDeleteMessages); });
     connect(recorderList_, &CVRListView::UnreadableMessage, this, [this](const QString& text) { ShowBox(this, text); });
 }
 
@@ -300,6 +301,21 @@ bool CMainFrame::EnterFolder(const QByteArray& folder) {
     ListCurrentFolder();
     tree_->ShowFolder(currentFolder_);
     return true;
+}
+
+void CMainFrame::EnterParentFolder() {
+    if (currentFolder_.isEmpty()) return;
+    QByteArray folder = currentFolder_;
+    folder.chop(1);
+    const qsizetype slash = folder.lastIndexOf('/');
+    if (slash < 0 || currentFolder_ == "/") {
+        previousFolder_ = currentFolder_;
+        SetCurrentFolder({});
+        ListCurrentFolder();
+        tree_->ShowFolder({});
+        return;
+    }
+    EnterFolder(folder.left(slash + 1));
 }
 
 void CMainFrame::OnFileActivated(int row) {

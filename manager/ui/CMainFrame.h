@@ -136,6 +136,8 @@ private:
     void OnFolderSelected(const QByteArray& path);
     void OnFileActivated(int row);
     bool EnterFolder(const QByteArray& folder);
+    // The folder above the current one; above "/" the volumes.
+    void EnterParentFolder();
     void OpenFile(int row);
     void OpenWithDesktop(int row);
     bool ClipboardHasFiles() const;

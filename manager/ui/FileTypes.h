@@ -26,6 +26,7 @@ private:
     QHash<QString, Type> byMime_;
     Type folder_;
     Type volume_;
+    Type mxd_;
 };
 
 }  // namespace murmex::ui

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QItemSelectionModel>
 #include <QListView>
 #include <QTreeView>
 
@@ -66,6 +67,19 @@ void ListPane::Wire(QAbstractItemView* view) {
 bool ListPane::eventFilter(QObject* watched, QEvent* event) {
     if (watched == CurrentView()) {
         if (event->type() == QEvent::KeyRelease) emit KeyReleased();
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            const QModelIndex current = CurrentView()->currentIndex();
+            if ((key == Qt::Key_Return || key == Qt::Key_Enter) && current.isValid() &&
+                Selection()->isRowSelected(current.row())) {
+                emit EnterPressed(current.row());
+                return true;
+            }
+            if (key == Qt::Key_Delete && static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+                emit DeletePressed();
+                return true;
+            }
+        }
         if (event->type() == QEvent::FocusOut) emit FocusLost();
     }
     return QStackedWidget::eventFilter(watched, event);

@@ -52,6 +52,10 @@ signals:
     void ColumnClicked(int column);
     void ContextMenuAt(int row, const QPoint& globalPosition);
     void FocusLost();
+    // Enter on the current row (not while a label is edited).
+    void EnterPressed(int row);
+    // Delete pressed while no command took it.
+    void DeletePressed();
 
 protected:
     // The key the row sorts by in the column: its item data and text.

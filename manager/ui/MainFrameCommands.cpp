@@ -52,7 +52,10 @@ void CMainFrame::BuildActions() {
     AddAction(kCmdCopy, tr("&Copy"), ":/icons/copy.png", QKeySequence(Qt::CTRL | Qt::Key_C));
     AddAction(kCmdPaste, tr("&Paste"), ":/icons/paste.png", QKeySequence(Qt::CTRL | Qt::Key_V));
     AddAction(kCmdDelete, tr("&Delete"), ":/icons/delete.png")
-        ->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_D), QKeySequence(Qt::SHIFT | Qt::Key_Delete)});
+        ->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_D), QKeySequence(Qt::SHIFT | Qt::Key_Delete),
+                        QKeySequence(Qt::Key_Delete)});
+    AddAction(kCmdParentFolder, tr("&Up One Folder"))
+        ->setShortcuts({QKeySequence(Qt::Key_Backspace), QKeySequence(Qt::ALT | Qt::Key_Up)});
     AddAction(kCmdSelectAll, tr("Select &All"), {}, QKeySequence(Qt::CTRL | Qt::Key_A));
     auto* modes = new QActionGroup(this);
     const std::pair<int, QString> modeActions[] = {{kCmdLargeIcons, tr("Lar&ge Icons")},
@@ -111,6 +114,7 @@ void CMainFrame::BuildActions() {
             if (!files_->IsFolderRow(row)) OpenFile(row);
     });
     connect(actions_[kCmdNewFolder], &QAction::triggered, this, &CMainFrame::NewFolder);
+    connect(actions_[kCmdParentFolder], &QAction::triggered, this, &CMainFrame::EnterParentFolder);
     connect(actions_[kCmdCut], &QAction::triggered, this, [this] { PutOnClipboard(views::ClipboardAction::Cut); });
     connect(actions_[kCmdCopy], &QAction::triggered, this, [this] { PutOnClipboard(views::ClipboardAction::Copy); });
     connect(actions_[kCmdPaste], &QAction::triggered, this, &CMainFrame::Paste);
@@ -126,6 +130,7 @@ void CMainFrame::BuildMenus() {
     QMenu* file = menuBar()->addMenu(tr("&File"));
     QMenu* directory = file->addMenu(tr("Directory"));
     directory->addAction(actions_[kCmdNewFolder]);
+    directory->addAction(actions_[kCmdParentFolder]);
     QMenu* filePopup = file->addMenu(tr("File"));
     for (int id : {kCmdOpen, kCmdConvertToWave, kCmdConvertToMxd, kCmdEncodeWithLibrary})
         filePopup->addAction(actions_[id]);
@@ -247,6 +252,7 @@ void CMainFrame::UpdateCommands() {
     actions_[kCmdDelete]->setEnabled(cutCopy);
     actions_[kCmdPaste]->setEnabled(!recorderFocus && ClipboardHasFiles());
     actions_[kCmdNewFolder]->setEnabled(folderSet);
+    actions_[kCmdParentFolder]->setEnabled(folderSet && !files_->EditingLabel());
     actions_[kCmdOpen]->setEnabled(filesFocus && folderSet && anySelected);
     actions_[kCmdConvertToWave]->setEnabled(filesFocus && folderSet && anySelected && (facts & views::kSelectedMxd));
     actions_[kCmdConvertToMxd]->setEnabled(filesFocus && folderSet && anySelected && (facts & views::kSelectedWav));

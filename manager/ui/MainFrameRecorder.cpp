@@ -77,7 +77,9 @@ bool CMainFrame::ConnectCard(bool imageMode, const std::optional<QString>& image
         Post(kNotifyRecorderListChanged);
         emit ConnectedChanged(true);
     }
-    SetStatus(Q(Text(text::kReady)));
+    // Without a bridge, the way to a card image.
+    SetStatus(outcome.connected || imageMode ? Q(Text(text::kReady))
+                                             : tr("No card reached. File → Open Card Image… opens a card image."));
     UpdateToVr();
     return outcome.connected;
 }
@@ -159,6 +161,10 @@ void CMainFrame::Download() {
 void CMainFrame::DeleteMessages() {
     std::vector<std::uint32_t> items = recorderList_->SelectedItems();
     if (items.empty()) return;
+    // Messages deleted from the card cannot be brought back.
+    if (!AskBox(this, tr("Delete %n message(s) from the card? They cannot be brought back.", nullptr,
+                         static_cast<int>(items.size()))))
+        return;
     RunJob([this, items, names = nameEncoding_->Codec()](JobFrontEnd& frontEnd) {
         DeleteJob job(recorder_, device_, frontEnd, items);
         job.SetNameCodec(names);

@@ -14,6 +14,7 @@ enum Command : int {
     kCmdConvertToMxd = 32787,
     kCmdEncodeWithLibrary = 32789,
     kCmdOpenImage = 32790,  // File → "Open Card Image…"
+    kCmdParentFolder = 32791,  // Backspace, Alt+Up
     kCmdExit = 57665,
     kCmdCut = 57635,
     kCmdCopy = 57634,

@@ -246,6 +246,10 @@ Error </source>
         <translation>カードイメージ %s: 書き込めません (%s)。</translation>
     </message>
     <message>
+        <source>Card image %s: %llu bytes is not the size of a card (4, 8, 16 or 32 MB).</source>
+        <translation>カードイメージ %s: %llu バイトはカードの大きさ (4、8、16、32 MB) ではありません。</translation>
+    </message>
+    <message>
         <source>All</source>
         <translation>すべて</translation>
     </message>
@@ -402,6 +406,18 @@ MMC/SSFDC カードがありません。</translation>
         <source>copied, but the original could not be removed</source>
         <translation>コピーしましたが、元のファイルを削除できませんでした</translation>
     </message>
+    <message>
+        <source>there is no home folder for the trash</source>
+        <translation>ごみ箱を置くホームフォルダがありません</translation>
+    </message>
+    <message>
+        <source>the trash %1 cannot be made</source>
+        <translation>ごみ箱 %1 を作成できません</translation>
+    </message>
+    <message>
+        <source>MXD voice file</source>
+        <translation>MXD 音声ファイル</translation>
+    </message>
 </context>
 <context>
     <name>murmex::ui::CDirTreeView</name>
@@ -446,6 +462,10 @@ MMC/SSFDC カードがありません。</translation>
     <message>
         <source>All</source>
         <translation>すべて</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
     </message>
 </context>
 <context>
@@ -620,6 +640,32 @@ Product version %1</source>
         <source>%1 already exists.</source>
         <translation>%1 は既に存在します。</translation>
     </message>
+    <message>
+        <source>%1 could not be opened: %2</source>
+        <translation>%1 を開けませんでした: %2</translation>
+    </message>
+    <message>
+        <source>xdg-open could not be started</source>
+        <translation>xdg-open を起動できません</translation>
+    </message>
+    <message>
+        <source>xdg-open ended with status %1</source>
+        <translation>xdg-open が状態 %1 で終了しました</translation>
+    </message>
+    <message>
+        <source>&amp;Up One Folder</source>
+        <translation>1 つ上のフォルダ(&amp;U)</translation>
+    </message>
+    <message>
+        <source>No card reached. File → Open Card Image… opens a card image.</source>
+        <translation>カードに接続できません。ファイル → カードイメージを開く… でカードイメージを開けます。</translation>
+    </message>
+    <message numerus="yes">
+        <source>Delete %n message(s) from the card? They cannot be brought back.</source>
+        <translation>
+            <numerusform>カードから %n 件のメッセージを削除しますか? 元に戻すことはできません。</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>murmex::ui::CVRListView</name>
@@ -763,6 +809,10 @@ Product version %1</source>
     <message>
         <source>Out Wave Format Name</source>
         <translation>出力 WAVE 形式名</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
     </message>
 </context>
 </TS>

@@ -101,7 +101,7 @@ void Desk::Select(const QByteArray& name) {
     const int row = frame.Files()->RowOfName(name);
     QVERIFY2(row >= 0, name.constData());
     frame.Files()->SelectRow(row, true);
-    frame.Files()->RecomputeFacts();
+    frame.Files()->Selection()->setCurrentIndex(frame.Files()->Model()->index(row, 0), QItemSelectionModel::NoUpdate);
 }
 
 ShownDialogs::ShownDialogs() : convert(&wave, [](std::uint32_t) {}), select(mode) {

@@ -68,7 +68,9 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<int>("size");
         QTest::addColumn<QString>("text");
-        QTest::newRow("short image") << QByteArray(1, '\xFF') << 4194303 << "USB  initialization failed.";
+        QTest::newRow("short image") << QByteArray(1, '\xFF') << 4194303 << "is smaller than 4 MB.";
+        QTest::newRow("not a card's size") << QByteArray(1, '\xFF') << 5242880
+                                           << "5242880 bytes is not the size of a card (4, 8, 16 or 32 MB).";
         QTest::newRow("blank card") << QByteArray(1, '\xFF') << 16777216
                                     << "Unknown version\nFlash memory data recognition failed.";
     }
@@ -109,6 +111,16 @@ private slots:
         QTRY_VERIFY(frame.IsConnected());
         QTRY_COMPARE(frame.RecorderList()->Model()->rowCount(), 2);
         QCOMPARE(user.fileDialogs, 2);
+    }
+
+    void WithoutABridgeTheStatusBarPointsToCardImages() {
+        test::ScriptedUser user;
+        CMainFrame frame;
+        frame.show();
+        ClickConnect(frame);
+        QVERIFY(!frame.IsConnected());
+        QVERIFY(!user.boxes.isEmpty());
+        QVERIFY2(frame.StatusText().contains("File → Open Card Image…"), qPrintable(frame.StatusText()));
     }
 
     void TheBridgeConnectsThroughTheCardStackAndIsDroppedWhenItLeaves() {

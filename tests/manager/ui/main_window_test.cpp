@@ -62,6 +62,15 @@ private slots:
         QTRY_COMPARE(frame.Files()->Folder(), QByteArray::fromStdString(dir.Folder()));
     }
 
+    void ToVrAndToPcHaveKeysNamedInTheirTooltipsAndTakeTheFocus() {
+        CMainFrame frame;
+        for (QToolButton* b : {frame.IconMenu()->ToVrButton(), frame.IconMenu()->ToPcButton()}) {
+            QVERIFY(!b->shortcut().isEmpty());
+            QVERIFY2(b->toolTip().contains(b->shortcut().toString(QKeySequence::NativeText)), qPrintable(b->toolTip()));
+            QCOMPARE(b->focusPolicy(), Qt::StrongFocus);
+        }
+    }
+
     void CommandsCarryTheirNumbersAndKeys() {
         CMainFrame frame;
         const struct {

@@ -35,6 +35,38 @@ private slots:
         QDir().mkpath(QString::fromStdString(home_.File("data/Trash/info")));
     }
 
+    // Enter opens, Backspace and Alt+Up climb, Delete sends the selection
+    // to the trash: all from the keyboard in the file list.
+    void TheFileListWorksFromTheKeyboard() {
+        Desk d;
+        fs::create_directories(d.pc.File("inner/deeper"));
+        test::WriteFileBytes(d.pc.File("inner/waste.txt"), {'w'});
+        d.Select("inner");
+        QTest::keyClick(d.frame.Files()->CurrentView(), Qt::Key_Return);
+        QTRY_COMPARE(d.frame.Files()->Folder(), QByteArray::fromStdString(d.pc.File("inner/")));
+        d.Select("deeper");
+        QTest::keyClick(d.frame.Files()->CurrentView(), Qt::Key_Enter);
+        QTRY_COMPARE(d.frame.Files()->Folder(), QByteArray::fromStdString(d.pc.File("inner/deeper/")));
+        QTest::keyClick(d.frame.Files()->CurrentView(), Qt::Key_Backspace);
+        QTRY_COMPARE(d.frame.Files()->Folder(), QByteArray::fromStdString(d.pc.File("inner/")));
+        d.Select("waste.txt");
+        QTest::keyClick(d.frame.Files()->CurrentView(), Qt::Key_Delete);
+        QTRY_VERIFY(!d.Exists("inner/waste.txt"));
+        QVERIFY(fs::exists(home_.File("data/Trash/files/waste.txt")));
+        d.frame.Files()->CurrentView()->setFocus();
+        QTest::keyClick(d.frame.Files()->CurrentView(), Qt::Key_Up, Qt::AltModifier);
+        QTRY_COMPARE(d.frame.Files()->Folder(), QByteArray::fromStdString(d.pc.Folder()));
+        QCOMPARE(d.user.boxes, QStringList());
+    }
+
+    void MxdFilesAreNamedAsTheSuitesOwnWithoutTheMimeDatabase() {
+        Desk d;
+        test::WriteFileBytes(d.pc.File("memo.mxd"), test::MxdFile("MXDS", test::Pattern(48, 1)));
+        d.frame.Files()->Refresh();
+        QTRY_VERIFY(d.frame.Files()->RowOfName("memo.mxd") >= 0);
+        QCOMPARE(d.frame.Files()->Model()->Row(d.frame.Files()->RowOfName("memo.mxd")).texts[2], QString("MXD voice file"));
+    }
+
     void NewFolderTwiceNumbersTheSecond() {
         Desk d;
         d.frame.Action(kCmdNewFolder)->trigger();

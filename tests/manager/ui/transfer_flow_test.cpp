@@ -105,10 +105,18 @@ private slots:
         QVERIFY(Column(*b.frame.RecorderList(), 0).contains("notes.txt"));
         QCOMPARE(Column(*b.frame.RecorderList(), 4).count("PC File"), 1);
 
+        // Deleting from the card asks first; No keeps the message. The
+        // Delete key in the list is the Delete button.
         const QStringList before = Column(*b.frame.RecorderList(), 0);
         ClickRow(*b.frame.RecorderList(), 0);
+        b.user.answers = {false};
+        QTest::keyClick(b.frame.RecorderList()->CurrentView(), Qt::Key_Delete);
+        QTRY_COMPARE(b.user.boxes.size(), 1);
+        QVERIFY(!b.frame.JobRunning());
+        QCOMPARE(b.frame.RecorderList()->Model()->rowCount(), 3);
         QTest::mouseClick(b.frame.IconMenu()->DeleteButton(), Qt::LeftButton);
         b.WaitForJob();
+        QCOMPARE(b.user.boxes.size(), 2);
         QTRY_COMPARE(b.frame.RecorderList()->Model()->rowCount(), 2);
         // The later messages moved up: the first name is taken again.
         QCOMPARE(Column(*b.frame.RecorderList(), 0)[0], before[0]);
