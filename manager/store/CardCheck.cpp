@@ -4,6 +4,7 @@
 // blocks never take a block that some slot still reaches.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <utility>
 
@@ -94,7 +95,9 @@ private:
             unreadable_.push_back(block);
             return s = BlockState::Unreadable;
         }
-        const bool erased = std::all_of(buffer_.begin(), buffer_.end(), [](std::uint8_t b) { return b == 0xFF; });
+        // Erased when the first byte is 0xFF and every byte equals the one before it.
+        const bool erased =
+            buffer_.front() == 0xFF && std::memcmp(buffer_.data(), buffer_.data() + 1, buffer_.size() - 1) == 0;
         return s = erased ? BlockState::Erased : BlockState::Data;
     }
 

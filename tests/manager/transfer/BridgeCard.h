@@ -31,6 +31,12 @@ public:
     ~BridgeCard() { device_.Close(); }
 
     bool Connected() const { return connected_; }
+    // Connects afresh with the store over `over` (a wrapper around Device()).
+    bool MountOver(BlockDevice& over) {
+        recorder_ = std::make_unique<CRecorder>();
+        device_.SetCardSize(16);
+        return connected_ = recorder_->Store().Mount(over, question_) != 0;
+    }
     CRecorder& Recorder() { return *recorder_; }
     CCardDevice& Device() { return device_; }
     std::uint64_t Transfers() { return rig_.Bridge().TransferCount(); }

@@ -269,4 +269,23 @@ std::uint32_t BlocksFor(const VariantDescriptor& v, std::uint32_t length) {
     return v.IsDvr() ? (length - 1) / v.blockSize + 1 : (length + 127) / v.blockSize + 1;
 }
 
+void JournalDevice::Keep(std::uint32_t address) {
+    if (kept_.count(address)) return;
+    Bytes before(inner_.GetBlockBytes(), 0xFF);
+    if (!inner_.ReadBlock(address, before)) throw std::runtime_error("the journal cannot read a block it must keep");
+    kept_.emplace(address, std::move(before));
+}
+
+void JournalDevice::Undo(const std::string& imagePath) {
+    const int fd = ::open(imagePath.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) throw std::runtime_error("cannot open " + imagePath);
+    for (const auto& [address, bytes] : kept_)
+        if (::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(address)) != static_cast<ssize_t>(bytes.size())) {
+            ::close(fd);
+            throw std::runtime_error("cannot restore " + imagePath);
+        }
+    ::close(fd);
+    kept_.clear();
+}
+
 }  // namespace murmex::test

@@ -138,6 +138,78 @@ private:
     std::unique_ptr<CRecorder> recorder_;
 };
 
+// Hands everything to a device until its write or erase number `cutAt`
+// (counting both from 0); that one and every later one fail as if the card
+// had lost power. Reads still work. Every write and erase asked for is logged.
+class CutDevice : public BlockDevice {
+public:
+    struct Op {
+        bool erase;
+        std::uint32_t address;
+    };
+    static constexpr std::uint64_t kNever = ~std::uint64_t{0};
+
+    CutDevice(BlockDevice& inner, std::uint64_t cutAt) : inner_(inner), cutAt_(cutAt) {}
+
+    int ReadBlock(std::uint32_t address, std::span<std::uint8_t> buffer) override {
+        return inner_.ReadBlock(address, buffer);
+    }
+    int WriteBlock(std::uint32_t address, std::span<const std::uint8_t> data) override {
+        return Powered(false, address) && inner_.WriteBlock(address, data);
+    }
+    int EraseBlock(std::uint32_t address) override { return Powered(true, address) && inner_.EraseBlock(address); }
+    int SetCardSize(int megabytes) override { return inner_.SetCardSize(megabytes); }
+    std::uint32_t GetBlockBytes() const override { return inner_.GetBlockBytes(); }
+    std::string GetErrorText() override { return cut_ ? "The card lost power." : inner_.GetErrorText(); }
+
+    const std::vector<Op>& Ops() const { return ops_; }
+
+private:
+    bool Powered(bool erase, std::uint32_t address) {
+        ops_.push_back({erase, address});
+        if (ops_.size() - 1 >= cutAt_) cut_ = true;
+        return !cut_;
+    }
+
+    BlockDevice& inner_;
+    std::uint64_t cutAt_;
+    bool cut_ = false;
+    std::vector<Op> ops_;
+};
+
+// Hands everything to a device and keeps what each block held before a
+// write or erase first reached it, so that a test can put a card image back
+// as it was by rewriting only those blocks.
+class JournalDevice : public BlockDevice {
+public:
+    explicit JournalDevice(BlockDevice& inner) : inner_(inner) {}
+
+    int ReadBlock(std::uint32_t address, std::span<std::uint8_t> buffer) override {
+        return inner_.ReadBlock(address, buffer);
+    }
+    int WriteBlock(std::uint32_t address, std::span<const std::uint8_t> data) override {
+        Keep(address);
+        return inner_.WriteBlock(address, data);
+    }
+    int EraseBlock(std::uint32_t address) override {
+        Keep(address);
+        return inner_.EraseBlock(address);
+    }
+    int SetCardSize(int megabytes) override { return inner_.SetCardSize(megabytes); }
+    std::uint32_t GetBlockBytes() const override { return inner_.GetBlockBytes(); }
+    std::string GetErrorText() override { return inner_.GetErrorText(); }
+
+    // Puts the kept blocks back into the image file (with no device on it).
+    void Undo(const std::string& imagePath);
+    std::size_t BlocksKept() const { return kept_.size(); }
+
+private:
+    void Keep(std::uint32_t address);
+
+    BlockDevice& inner_;
+    std::map<std::uint32_t, Bytes> kept_;  // by byte address
+};
+
 // The data of one message, read through the store the way the download job
 // reads it; nothing when the message cannot be described or read.
 std::optional<Bytes> ReadMessageData(CRecorder& recorder, BlockDevice& device, std::uint32_t folder,

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <limits>
 #include <map>
 #include <memory>
 #include <set>
@@ -30,44 +29,7 @@ namespace {
 using namespace test;
 namespace fs = std::filesystem;
 
-// Forwards to the real device until the k-th write or erase (counting
-// both from 0); that one and every later one fail as if the card had lost
-// power. Reads still work. Every write and erase asked for is logged.
-class PowerCutDevice : public BlockDevice {
-public:
-    struct Op {
-        bool erase;
-        std::uint32_t address;
-    };
-    static constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
-
-    PowerCutDevice(BlockDevice& inner, std::uint64_t cutAt) : inner_(inner), cutAt_(cutAt) {}
-
-    int ReadBlock(std::uint32_t address, std::span<std::uint8_t> buffer) override {
-        return inner_.ReadBlock(address, buffer);
-    }
-    int WriteBlock(std::uint32_t address, std::span<const std::uint8_t> data) override {
-        return Powered(false, address) && inner_.WriteBlock(address, data);
-    }
-    int EraseBlock(std::uint32_t address) override { return Powered(true, address) && inner_.EraseBlock(address); }
-    int SetCardSize(int megabytes) override { return inner_.SetCardSize(megabytes); }
-    std::uint32_t GetBlockBytes() const override { return inner_.GetBlockBytes(); }
-    std::string GetErrorText() override { return cut_ ? "The card lost power." : inner_.GetErrorText(); }
-
-    const std::vector<Op>& Ops() const { return ops_; }
-
-private:
-    bool Powered(bool erase, std::uint32_t address) {
-        ops_.push_back({erase, address});
-        if (ops_.size() - 1 >= cutAt_) cut_ = true;
-        return !cut_;
-    }
-
-    BlockDevice& inner_;
-    std::uint64_t cutAt_;
-    bool cut_ = false;
-    std::vector<Op> ops_;
-};
+using PowerCutDevice = CutDevice;
 
 struct Message {
     std::uint32_t folder;
