@@ -6,12 +6,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 namespace murmex {
 namespace {
 
 constexpr std::uint64_t kMegabyte = 1u << 20;
+// The cards the recorders take, and so the sizes of their images.
+constexpr std::uint64_t kCardSizes[] = {4 * kMegabyte, 8 * kMegabyte, 16 * kMegabyte, 32 * kMegabyte};
 
 }  // namespace
 
@@ -29,6 +32,13 @@ int CCardDevice::ConnectImage(const std::string& path) {
     const std::uint64_t size = file->Size();
     if (size < 4 * kMegabyte) {
         imageError_ = FormatText(kImageTooSmall, path.c_str());
+        return 0;
+    }
+    // An image is a copy of a whole card: any other size is a truncated or
+    // padded copy, whose geometry would be guessed and whose end would lie
+    // inside the blocks the card claims.
+    if (std::find(std::begin(kCardSizes), std::end(kCardSizes), size) == std::end(kCardSizes)) {
+        imageError_ = FormatText(kImageNotACardSize, path.c_str(), static_cast<unsigned long long>(size));
         return 0;
     }
     imagePagesPerBlock_ = size >= 16 * kMegabyte ? 32 : 16;

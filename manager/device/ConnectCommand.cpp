@@ -32,8 +32,9 @@ ConnectOutcome ConnectRecorder(CCardDevice& device, CRecorder& recorder, const s
                                TwoModeQuestion& question) {
     if (device.IsCardImageMode() && !imagePath) return {};
     if (!ConnectDevice(device, programDirectory, imagePath ? &*imagePath : nullptr, messages)) {
-        // An image that cannot be used has a reason worth showing first.
-        if (device.IsCardImageMode()) return {false, device.GetErrorText() + "\n" + Text(kInitializationFailed)};
+        // An image that cannot be used says why; it is no USB device, so the
+        // bridge's initialization message would only mislead.
+        if (device.IsCardImageMode()) return {false, device.GetErrorText()};
         return {false, Text(kInitializationFailed)};
     }
     if (!recorder.Store().Mount(device, question)) {

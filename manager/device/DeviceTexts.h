@@ -20,6 +20,7 @@ inline constexpr TextId kInitializationFailed{57352};   // the connect command f
 // A card image's own trouble: its path, then the address, size or reason.
 inline constexpr TextId kImageTooSmall{60020};
 inline constexpr TextId kImageAddressBeyond{60021};
+inline constexpr TextId kImageNotACardSize{60027};  // path, size in bytes
 inline constexpr TextId kImageBufferTooSmall{60022};
 inline constexpr TextId kImageCannotOpen{60023};
 inline constexpr TextId kImageCannotOpenForWriting{60024};

@@ -83,6 +83,7 @@ constexpr Entry kTable[] = {
     {60024, QT_TRANSLATE_NOOP("MurmexTexts", "Card image %s: cannot open for writing (%s).")},
     {60025, QT_TRANSLATE_NOOP("MurmexTexts", "Card image %s: cannot read (%s).")},
     {60026, QT_TRANSLATE_NOOP("MurmexTexts", "Card image %s: cannot write (%s).")},
+    {60027, QT_TRANSLATE_NOOP("MurmexTexts", "Card image %s: %llu bytes is not the size of a card (4, 8, 16 or 32 MB).")},
     {60030, QT_TRANSLATE_NOOP("MurmexTexts", "All")},
     {60031, QT_TRANSLATE_NOOP("MurmexTexts", "mxconv.dll not found.")},
     {60032, QT_TRANSLATE_NOOP("MurmexTexts", "Test Error.")},

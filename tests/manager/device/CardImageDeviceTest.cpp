@@ -63,30 +63,39 @@ bool All(const std::vector<std::uint8_t>& b, std::uint8_t value) {
     return std::all_of(b.begin(), b.end(), [&](std::uint8_t x) { return x == value; });
 }
 
+// The geometry follows the card's size; an image of any other size (a
+// truncated or padded copy) is refused with a message that says why.
 TEST(CardImage, GeometryFollowsTheImageSize) {
     struct Case {
         std::uint64_t size;
-        int connects;
-        std::uint32_t pagesPerBlock;
+        std::uint32_t pagesPerBlock;  // 0: refused
         std::uint32_t blocks;
+        const char* refusal;
     };
+    const char* notACard = "is not the size of a card (4, 8, 16 or 32 MB)";
     const Case cases[] = {
-        {4 * kMB - 1, 0, 32, 1024},  {4 * kMB, 1, 16, 512},       {8 * kMB - 1, 1, 16, 512},
-        {8 * kMB, 1, 16, 1024},      {16 * kMB - 8192, 1, 16, 1024}, {16 * kMB, 1, 32, 1024},
-        {32 * kMB, 1, 32, 2048},     {40 * kMB, 1, 32, 2048},
+        {4 * kMB - 1, 0, 0, "smaller than 4 MB"}, {4 * kMB, 16, 512, ""},
+        {5 * kMB, 0, 0, notACard},                {8 * kMB - 1, 0, 0, notACard},
+        {8 * kMB, 16, 1024, ""},                  {16 * kMB - 8192, 0, 0, notACard},
+        {16 * kMB, 32, 1024, ""},                 {32 * kMB, 32, 2048, ""},
+        {40 * kMB, 0, 0, notACard},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
         ImageFile image(c.size);
         CCardDevice device;
         device.SetCardImageMode(true);
-        EXPECT_EQ(device.ConnectImage(image.Path()), c.connects);
-        EXPECT_EQ(device.ImagePagesPerBlock(), c.pagesPerBlock);
-        EXPECT_EQ(device.ImageBlockCount(), c.blocks);
+        const bool refused = c.pagesPerBlock == 0;
+        EXPECT_EQ(device.ConnectImage(image.Path()), refused ? 0 : 1);
+        // A refused image leaves the geometry of no image at all.
+        EXPECT_EQ(device.ImagePagesPerBlock(), refused ? 32u : c.pagesPerBlock);
+        EXPECT_EQ(device.ImageBlockCount(), refused ? 1024u : c.blocks);
         // Blocks start at 16384 bytes, as after opening a real card.
         EXPECT_EQ(device.GetBlockBytes(), 16384u);
-        if (!c.connects) {
-            EXPECT_NE(device.GetErrorText().find("smaller than 4 MB"), std::string::npos) << device.GetErrorText();
+        if (refused) {
+            EXPECT_NE(device.GetErrorText().find(c.refusal), std::string::npos) << device.GetErrorText();
+            std::vector<std::uint8_t> block(16384);
+            EXPECT_FALSE(device.ReadBlock(0, block));
         }
     }
 }

@@ -48,6 +48,7 @@ TEST_F(ConnectImage, AFormattedImageMounts) {
 TEST_F(ConnectImage, FailuresSayWhyAndACancelledChoiceSaysNothing) {
     test::TempCardImage erased(4u << 20);         // no layout on it
     test::TempCardImage small((4u << 20) - 1);     // below the smallest card
+    test::TempCardImage padded(5u << 20);          // between two cards' sizes
     struct Case {
         const char* what;
         std::optional<std::string> path;
@@ -55,8 +56,9 @@ TEST_F(ConnectImage, FailuresSayWhyAndACancelledChoiceSaysNothing) {
     };
     const Case cases[] = {
         {"cancelled", std::nullopt, ""},
-        {"too small", small.Path(),
-         "Card image " + small.Path() + " is smaller than 4 MB.\nUSB  initialization failed."},
+        {"too small", small.Path(), "Card image " + small.Path() + " is smaller than 4 MB."},
+        {"not a card's size", padded.Path(),
+         "Card image " + padded.Path() + ": 5242880 bytes is not the size of a card (4, 8, 16 or 32 MB)."},
         {"unknown layout", erased.Path(), "Unknown version\nFlash memory data recognition failed."},
     };
     for (const Case& c : cases) {

@@ -79,11 +79,16 @@ TEST_F(MurmexBridge, ABridgeThatRefusesTwelveMegahertzSaysSoOnceAndWorks) {
     EXPECT_EQ(Occurrences(listed.err, "12Mhz USB setting failed."), 1u) << listed.err;
 }
 
-TEST_F(MurmexBridge, AnErasedCardIsAnUnknownLayoutWithTheLastErrorsText) {
+// A card that answers but holds no layout the store knows is named as such:
+// the card access library has no error to tell, and "No error." would say
+// nothing about what failed.
+TEST_F(MurmexBridge, AnErasedCardIsAnUnknownLayout) {
     WriteFile(dir_ / "blank.tmf", std::string(16 << 20, '\xff'));
     const Result listed = Run("--bridge ls", Bridge((dir_ / "blank.tmf").string()));
     EXPECT_EQ(listed.status, 1);
-    EXPECT_NE(listed.err.find("No error."), std::string::npos) << listed.err;
+    EXPECT_NE(listed.err.find("Unknown version\nFlash memory data recognition failed."), std::string::npos)
+        << listed.err;
+    EXPECT_EQ(listed.err.find("No error."), std::string::npos) << listed.err;
 }
 
 TEST_F(MurmexBridge, WithoutABridgeBothCarriedLibrariesAreTried) {

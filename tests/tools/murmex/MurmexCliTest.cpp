@@ -69,6 +69,7 @@ TEST_F(MurmexCli, FailuresGiveTheirExitStatusAndText) {
     WriteFile(dir_ / "x.txt", "x");
     WriteFile(dir_ / "small.tmf", std::string(1000, '\xff'));
     WriteFile(dir_ / "junk.tmf", std::string(4 << 20, '\x00'));
+    WriteFile(dir_ / "five.tmf", std::string(5 << 20, '\xff'));
     struct Case {
         const char* args;
         int status;
@@ -85,8 +86,9 @@ TEST_F(MurmexCli, FailuresGiveTheirExitStatusAndText) {
         {"format new.tmf --variant 0xFF000010", 2, "unknown variant"},
         {"format card.tmf --variant 0xFF000008", 1, "it exists"},
         {"format new.tmf --variant 0xFF000008 --bad-blocks 3", 2, "outside the message blocks"},
-        {"--image missing.tmf ls", 1, "USB  initialization failed."},
+        {"--image missing.tmf ls", 1, "Card image missing.tmf: cannot open"},
         {"--image small.tmf ls", 1, "smaller than 4 MB"},
+        {"--image five.tmf ls", 1, "5242880 bytes is not the size of a card (4, 8, 16 or 32 MB)"},
         {"--image junk.tmf ls", 1, "Flash memory data recognition failed."},
         {"--image card.tmf put x.txt --folder D", 2, "no folder named D"},
         {"--image card.tmf ls --name-encoding UTF-16", 2, "--name-encoding UTF-16 is no encoding names can be kept in"},
@@ -96,6 +98,9 @@ TEST_F(MurmexCli, FailuresGiveTheirExitStatusAndText) {
         const Result r = Run(c.args);
         EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.err;
         EXPECT_NE(r.err.find(c.text), std::string::npos) << c.args << "\n" << r.err;
+        // A card image is no USB device, and its errors do not say so.
+        if (c.status == 1 && std::string(c.args).starts_with("--image"))
+            EXPECT_EQ(r.err.find("USB"), std::string::npos) << r.err;
     }
     EXPECT_FALSE(fs::exists(dir_ / "new.tmf"));
 }
