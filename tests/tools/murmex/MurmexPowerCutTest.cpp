@@ -1,9 +1,11 @@
 // A put through the emulated bridge with the bridge leaving the bus after N
-// transfers, for every N until the put completes, as a user pulling the
-// cable at any moment would see it. After each cut the card, opened as an
-// image, gives both earlier messages back unchanged; a card whose directory
-// the cut caught between its erase and its rewrite says so once, and only
-// on the run that mends it.
+// transfers, as a user pulling the cable would see it, at a few cut points
+// of each layout family: at the start, in the middle of the data, and (where
+// the system area is rewritten in place) between its erase and its rewrite.
+// After each cut the card, opened as an image, gives both earlier messages
+// back unchanged; a card whose directory the cut caught between its erase
+// and its rewrite says so once, and only on the run that mends it. Every
+// other cut point is swept in process (transfer_cut_sweep_test).
 #include "MurmexCliFixture.h"
 #include "RecoveryCopy.h"
 
@@ -15,6 +17,8 @@ namespace fs = std::filesystem;
 constexpr const char* kNotice = murmex::kRecoveredDirectoryNotice;
 // A put of this file takes well under this many transfers on every layout.
 constexpr std::size_t kTransferLimit = 400;
+// The in-place rewrite of the directory lies this close to the put's end.
+constexpr std::size_t kRewriteWithin = 40;
 
 class MurmexPowerCut : public MurmexCli {
 protected:
@@ -64,32 +68,50 @@ struct Family {
 
 class MurmexPowerCutFamily : public MurmexPowerCut, public ::testing::WithParamInterface<Family> {};
 
-TEST_P(MurmexPowerCutFamily, EveryCutOfAPutThroughTheBridgeKeepsTheEarlierMessages) {
+TEST_P(MurmexPowerCutFamily, CutsOfAPutThroughTheBridgeKeepTheEarlierMessages) {
     PrepareCard(GetParam().variant);
-    std::size_t restored = 0;
-    std::size_t transfers = 1;
-    for (; transfers < kTransferLimit && !PutCutAfter(transfers); ++transfers) {
+    // The fewest transfers the whole put takes.
+    std::size_t low = 1, high = kTransferLimit;
+    while (low < high) {
+        const std::size_t mid = (low + high) / 2;
+        if (PutCutAfter(mid)) high = mid;
+        else low = mid + 1;
+    }
+    const std::size_t whole = low;
+    ASSERT_LT(whole, kTransferLimit) << "the put never completed";
+
+    // The first look at a cut card mends it and says so at most once,
+    // listing both earlier messages; the next finds nothing left to mend.
+    const auto checkCut = [&](std::size_t transfers) {
         SCOPED_TRACE("cut after " + std::to_string(transfers) + " transfers");
-        // The first look at the card mends it and says so at most once,
-        // listing both earlier messages ...
+        EXPECT_FALSE(PutCutAfter(transfers));
         const Result listed = Run("--image card.tmf --two-modes no ls");
         EXPECT_EQ(listed.status, 0) << listed.err;
         EXPECT_NE(listed.out.find("first.txt"), std::string::npos) << listed.out;
         EXPECT_NE(listed.out.find("second.doc"), std::string::npos) << listed.out;
         const std::size_t notices = Occurrences(listed.err, kNotice);
         EXPECT_LE(notices, 1u) << listed.err;
-        restored += notices;
-        // ... and the next finds nothing left to mend.
         EXPECT_EQ(Occurrences(GetAndCompare(false).err, kNotice), 0u);
-    }
-    ASSERT_LT(transfers, kTransferLimit) << "the put never completed";
-    const Result got = GetAndCompare(true);
-    EXPECT_EQ(Occurrences(got.err, kNotice), 0u) << got.err;
+        return notices;
+    };
+    checkCut(1);
+    checkCut(whole / 2);
+    // From the end backwards to the first cut that catches the directory
+    // between its erase and its rewrite (the alternating layout: a few cuts
+    // before its last erase).
+    const std::size_t within = GetParam().inPlace ? kRewriteWithin : 3;
+    std::size_t restored = 0;
+    for (std::size_t n = whole - 1; n + within >= whole && restored == 0 && !HasFailure(); --n)
+        restored += checkCut(n);
     if (GetParam().inPlace) {
-        EXPECT_GT(restored, 0u) << "no cut fell between the directory's erase and its rewrite";
+        EXPECT_EQ(restored, 1u) << "no cut fell between the directory's erase and its rewrite";
     } else {
         EXPECT_EQ(restored, 0u) << "the alternating layout keeps its old directory";
     }
+
+    ASSERT_TRUE(PutCutAfter(whole));
+    const Result got = GetAndCompare(true);
+    EXPECT_EQ(Occurrences(got.err, kNotice), 0u) << got.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, MurmexPowerCutFamily,
