@@ -1,9 +1,12 @@
-// Fuzzes the card check and its repair on any card: the check must end and
-// name only blocks of the card; the repair must leave nothing it could have
-// repaired; a check of the repaired card must end as well.
+// Fuzzes the card check and its repair on any card, and a second job on
+// the card afterwards: the check must end and name only blocks of the card;
+// the repair must leave nothing it could have repaired; a delete and an
+// upload on the repaired card must end, and a check after them as well.
 //
 // Input: a card image input (FuzzSupport.h), as card_image_fuzz takes, whose
-// corpus serves here unchanged.
+// corpus serves here unchanged. The seeds add cards a cut delete left, and
+// cards whose lost system block has a recovery copy under a header that was
+// changed and signed again.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -11,17 +14,21 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "ByteOrder.h"
+#include "Crc32.h"
 #include "CCardDevice.h"
 #include "CRecorder.h"
 #include "CardCheck.h"
 #include "CardRepair.h"
 #include "FuzzCards.h"
 #include "FuzzSupport.h"
+#include "RecoveryCopy.h"
 #include "VariantDetector.h"
 #include "VariantTable.h"
 
@@ -32,11 +39,14 @@ using fuzz::SeedFailed;
 
 using fuzz::Broken;
 
-void ExpectBlocksOnCard(const CheckReport& report) {
+// A card that does not mount has no block count of its own; the recovery
+// copies found on it are numbered in their own blocks, at least 8 KB.
+void ExpectBlocksOnCard(const CheckReport& report, std::uint64_t cardBytes) {
+    const std::uint64_t blocks = report.mounted ? report.blockCount : cardBytes / 8192;
     for (const Finding& f : report.findings) {
         if (f.text.empty()) Broken("a finding without words");
         for (std::uint32_t b : f.blocks)
-            if (b >= report.blockCount) Broken("a finding names a block past the card");
+            if (b >= blocks) Broken("a finding names a block past the card");
     }
 }
 
@@ -73,6 +83,38 @@ void Damage(const VariantDescriptor& v, const std::string& path, std::uint32_t l
     ::close(fd);
 }
 
+// The card as a delete cut short leaves it: the message's entry is gone
+// from the card, its last block erased, its chain still in the link table.
+void CutDelete(const VariantDescriptor& v, CRecorder& recorder, const MessageCursor& cursor, std::uint32_t lastUsed) {
+    recorder.Store().RemoveSlot(cursor.folder, cursor.slot);
+    if (!recorder.Store().WriteBack() || !recorder.Store().FreeBlock(lastUsed * v.blockSize))
+        SeedFailed(v, "cutting a delete");
+}
+
+// A recovery copy of the system block, whose place on the card is erased,
+// in the block behind `lastUsed`; with a mask, its header's page mask set
+// to it and signed again.
+void LoseSystemBlockToACopy(const VariantDescriptor& v, const std::string& path, std::uint32_t systemBlock,
+                            std::uint32_t lastUsed, std::optional<std::uint32_t> mask) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) SeedFailed(v, "opening the image");
+    const auto at = [&](std::uint32_t block) { return static_cast<off_t>(std::uint64_t{block} * v.blockSize); };
+    std::vector<std::uint8_t> content(v.blockSize);
+    const std::vector<std::uint8_t> erased(v.blockSize, 0xFF);
+    if (::pread(fd, content.data(), content.size(), at(systemBlock)) != static_cast<ssize_t>(content.size()) ||
+        ::pwrite(fd, erased.data(), erased.size(), at(systemBlock)) != static_cast<ssize_t>(erased.size()))
+        SeedFailed(v, "erasing the system block");
+    auto copy = EncodeRecoveryCopy({v.code, v.blockSize, systemBlock, 5}, content);
+    if (!copy) SeedFailed(v, "encoding a recovery copy");
+    if (mask) {
+        WriteLE32(*copy, 24, *mask);
+        WriteLE32(*copy, 32, crc::Crc32(std::span<const std::uint8_t>(*copy).first(32)));
+    }
+    if (::pwrite(fd, copy->data(), copy->size(), at(lastUsed + 1)) != static_cast<ssize_t>(copy->size()))
+        SeedFailed(v, "writing a recovery copy");
+    ::close(fd);
+}
+
 void WriteSeeds(const std::string& folder) {
     const std::string& path = fuzz::ScratchFile(".seed.tmf");
     for (const VariantDescriptor& v : AllVariants()) {
@@ -89,10 +131,52 @@ void WriteSeeds(const std::string& folder) {
         Damage(v, path, lastUsed, layout.SystemBlockNumber(), layout.LinkBlockNumber());
 
         const std::size_t bytes = std::size_t{lastUsed + 2} * v.blockSize;  // as far as the spoilt free block
-        const std::vector<std::uint8_t> seed = fuzz::CardSeed(path, v.cardMegabytes, bytes);
-        if (seed.empty()) SeedFailed(v, "reading");
-        fuzz::WriteSeed(folder, VariantCodeText(v.code) + "-damaged", seed);
+        const auto seedAs = [&](const std::string& name) {
+            const std::vector<std::uint8_t> seed = fuzz::CardSeed(path, v.cardMegabytes, bytes);
+            if (seed.empty()) SeedFailed(v, "reading");
+            fuzz::WriteSeed(folder, VariantCodeText(v.code) + "-" + name, seed);
+        };
+        seedAs("damaged");
+
+        fuzz::MountBlankCard(v, path, device, recorder);
+        const MessageCursor doomed =
+            fuzz::PutMessage(v, recorder, device, 0, info, std::vector<std::uint8_t>(info.length, 0x42));
+        if (!recorder.Store().WriteBack()) SeedFailed(v, "writing back");
+        CutDelete(v, recorder, doomed, lastUsed);
+        seedAs("cut-delete");
+        if (v.writeBack != WriteBackScheme::InPlace) continue;
+        // The copy as written, then masks claiming every page and, on 8 KB
+        // blocks, the page past the block.
+        std::vector<std::optional<std::uint32_t>> masks = {std::nullopt, 0xFFFFFFFFu};
+        if (v.blockSize / 512 < 32) masks.push_back((1u << (v.blockSize / 512)) | 1u);
+        for (const std::optional<std::uint32_t> mask : masks) {
+            fuzz::MountBlankCard(v, path, device, recorder);
+            fuzz::PutMessage(v, recorder, device, 0, info, std::vector<std::uint8_t>(info.length, 0x42));
+            if (!recorder.Store().WriteBack()) SeedFailed(v, "writing back");
+            LoseSystemBlockToACopy(v, path, recorder.Store().CurrentLayout()->SystemBlockNumber(), lastUsed, mask);
+            char name[32];
+            std::snprintf(name, sizeof name, "copy-mask-%08X", static_cast<unsigned>(mask.value_or(0)));
+            seedAs(mask ? name : "copy");
+        }
     }
+}
+
+// A delete of the first message and an upload of a small one, each written
+// back, on whatever the card holds.
+void SecondJob(CRecorder& recorder, CCardDevice& device) {
+    for (std::uint32_t f = 0; f < recorder.GetFolderCount(); ++f) {
+        if (recorder.GetMessageCount(f) == 0) continue;
+        std::uint32_t failed = 0;
+        (void)recorder.DeleteMessage(f, 0, device, nullptr, failed);
+        break;
+    }
+    (void)recorder.Store().WriteBack();
+    MessageInfo info;
+    info.length = 700;
+    MessageCursor cursor;
+    if (recorder.CreateMessage(0, info) && recorder.OpenMessage(0, info.slot, device, cursor))
+        (void)recorder.WriteMessage(std::vector<std::uint8_t>(info.length, 0x37), info.length, 1, cursor);
+    (void)recorder.Store().WriteBack();
 }
 
 }  // namespace
@@ -109,19 +193,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     device.SetCardImageMode(true);
     if (!device.ConnectImage(input->path)) return 0;
     PresetTwoModeAnswer answer(input->twoModes);
+    const std::uint64_t cardBytes = std::filesystem::file_size(input->path);
     CMessageStore store;
-    const CheckReport found = MountAndCheck(store, device, answer);
-    ExpectBlocksOnCard(found);
+    CheckReport found = MountAndCheck(store, device, answer);
+    ExpectBlocksOnCard(found, cardBytes);
     if (!found.mounted) {
-        if (RepairCard(store, device, found).repaired != 0) Broken("a repair on a card that does not mount");
-        return 0;
+        // All a repair may do there is put a recovery copy back; the card
+        // that then mounts goes through the check and repair of any other.
+        const std::size_t restored = RepairCard(store, device, found).repaired;
+        if (restored > found.Repairable() || restored > 1) Broken("a repair on a card that does not mount");
+        if (restored == 0) return 0;
+        found = MountAndCheck(store, device, answer);
+        ExpectBlocksOnCard(found, cardBytes);
+        if (!found.mounted) return 0;
     }
     const RepairOutcome outcome = RepairCard(store, device, found);
     if (outcome.repaired != found.Repairable() || !outcome.failures.empty()) Broken("a repair that did not go through");
     CMessageStore after;
     const CheckReport left = MountAndCheck(after, device, answer);
-    ExpectBlocksOnCard(left);
+    ExpectBlocksOnCard(left, cardBytes);
     if (!left.mounted) Broken("the repaired card does not mount");
     if (left.Repairable() != 0) Broken("the repair left something it could repair");
+
+    CRecorder recorder;
+    device.SetCardSize(16);
+    if (!recorder.Store().Mount(device, answer)) Broken("the repaired card does not mount for a job");
+    SecondJob(recorder, device);
+    CMessageStore last;
+    const CheckReport afterJob = MountAndCheck(last, device, answer);
+    ExpectBlocksOnCard(afterJob, cardBytes);
+    if (!afterJob.mounted) Broken("the card does not mount after a job");
     return 0;
 }

@@ -5,8 +5,10 @@
 #include <functional>
 #include <memory>
 
+#include "ByteOrder.h"
 #include "CardCheck.h"
 #include "CardRepair.h"
+#include "Crc32.h"
 #include "RecoveryCopy.h"
 #include "ScratchCard.h"
 
@@ -71,6 +73,51 @@ TEST(RecoveryCopyFormat, HostileHeadersAreNotTakenForACopy) {
 
     // Content without an erased page leaves no room for the header.
     EXPECT_FALSE(EncodeRecoveryCopy({v.code, v.blockSize, 0, 1}, Bytes(v.blockSize, 0x00)));
+}
+
+// Headers that pass their own CRC because whoever changed them signed them
+// again: only the bounds behind the CRC keep them out.
+TEST(RecoveryCopyFormat, ResignedHeadersAreBoundedByTheirVariant) {
+    const auto resigned = [](Bytes block, std::size_t at, std::uint32_t value) {
+        WriteLE32(block, at, value);
+        WriteLE32(block, 32, crc::Crc32(std::span<const std::uint8_t>(block).first(32)));
+        return block;
+    };
+    struct Case {
+        const char* what;
+        std::uint32_t code;
+        std::size_t field;  // header offset re-written, or 0 for none
+        std::uint32_t value;
+        std::uint32_t copyBlock;  // where the copy lies; 0: block 1000 of the card
+        CopyState expected;
+    };
+    const VariantDescriptor& big = *FindVariant(0xFF000021);
+    const VariantDescriptor& small = *FindVariant(0xFF000023);
+    const Case cases[] = {
+        {"mask claims every page", big.code, 24, 0xFFFFFFFF, 0, CopyState::NotACopy},
+        {"mask claims the page past an 8 KB block", small.code, 24, (1u << 16) | 0x7, 0, CopyState::NotACopy},
+        {"mask claims every page of an 8 KB block", small.code, 24, 0xFFFF, 0, CopyState::NotACopy},
+        {"target just below the message blocks", big.code, 16, big.FirstAllocatable() - 1, 0, CopyState::NotACopy},
+        {"target is the card's last block", big.code, 16, big.blockCount - 1, 0, CopyState::NotACopy},
+        {"copy just below the message blocks", big.code, 0, 0, big.FirstAllocatable() - 1, CopyState::NotACopy},
+        {"copy in the card's last block", big.code, 0, 0, big.blockCount - 1, CopyState::Valid},
+        {"copy in the last block of an 8 KB card", small.code, 0, 0, small.blockCount - 1, CopyState::Valid},
+        {"copy just past an 8 KB card", small.code, 0, 0, small.blockCount, CopyState::NotACopy},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const VariantDescriptor& v = *FindVariant(c.code);
+        const Bytes content = SomeContent(v.blockSize);
+        const auto good = EncodeRecoveryCopy({v.code, v.blockSize, 2, 9}, content);
+        ASSERT_TRUE(good);
+        const Bytes block = c.field ? resigned(*good, c.field, c.value) : *good;
+        const std::uint32_t at = (c.copyBlock ? c.copyBlock : std::min(1000u, v.blockCount - 1)) * v.blockSize;
+        const DecodedCopy decoded = DecodeRecoveryCopy(block, at);
+        EXPECT_EQ(decoded.state, c.expected);
+        if (c.expected == CopyState::Valid) {
+            EXPECT_TRUE(decoded.content == content);
+        }
+    }
 }
 
 // Hands everything to the card; once armed, write or erase number `cutAt`
