@@ -4,7 +4,11 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <optional>
+#include <type_traits>
 #include <vector>
+
+#include "ErasedRun.h"
 
 namespace murmex::acm {
 
@@ -268,6 +272,60 @@ PulseChoice SearchPulses(const Subframe& h, const Subframe& x) {
     return best;
 }
 
+// The frames one parameter away from `g`: each index, code and scale one
+// step up or down, each pulse with another sign or size, the predictor
+// blend switched, no pitch instead of a pitch.
+std::vector<ts::Frame> Neighbours(ts::Frame g) {
+    std::vector<ts::Frame> out;
+    const auto step = [&](auto& field, int limit) {
+        for (int d : {-1, 1}) {
+            const int v = static_cast<int>(field) + d;
+            if (v < 0 || v > limit) continue;
+            const auto kept = field;
+            field = static_cast<std::remove_reference_t<decltype(field)>>(v);
+            out.push_back(g);
+            field = kept;
+        }
+    };
+    for (std::size_t i = 0; i < ts::kOrder; ++i)
+        step(g.reflection[i], static_cast<int>(ts::ReflectionCodebook(i).size()) - 1);
+    g.interpolate = !g.interpolate;
+    out.push_back(g);
+    g.interpolate = !g.interpolate;
+    for (auto& base : g.lagBase) step(base, ts::kMaxLag - ts::kMinLag);
+    for (std::size_t q = 0; q < ts::kSubframes; ++q) {
+        step(g.pitch[q], ts::kNoPitch - 1);
+        if (g.pitch[q] != ts::kNoPitch) {
+            const auto kept = g.pitch[q];
+            g.pitch[q] = ts::kNoPitch;
+            out.push_back(g);
+            g.pitch[q] = kept;
+        }
+        step(g.pulseScale[q], 15);
+        for (std::size_t k = 0; k < ts::kPulses; ++k)
+            for (std::uint16_t code = 0; code < 4; ++code) {
+                const int shift = static_cast<int>(2 * (ts::kPulses - 1 - k));
+                const auto kept = g.pulseSigns[q];
+                if (((kept >> shift) & 3u) == code) continue;
+                g.pulseSigns[q] = static_cast<std::uint16_t>((kept & ~(3u << shift)) | (code << shift));
+                out.push_back(g);
+                g.pulseSigns[q] = kept;
+            }
+    }
+    return out;
+}
+
+bool KeepsMessagesWhole(const ts::Frame& f) { return EndsBeforeErasedRun(ts::Pack(f)); }
+
+// A frame of next to no sound that packs to no run of 0xFF bytes: a flat
+// envelope, no pitch, the smallest pulses at the first places.
+ts::Frame QuietFrame() {
+    ts::Frame f;
+    for (std::size_t i = 0; i < ts::kOrder; ++i) f.reflection[i] = NearestCode(i, 0.0);
+    f.pitch.fill(ts::kNoPitch);
+    return f;
+}
+
 }  // namespace
 
 int TrueSpeechEncoder::OpenLoopLag(std::size_t half) const {
@@ -351,6 +409,56 @@ double TrueSpeechEncoder::EncodeSubframe(ts::Frame& frame, std::size_t q, std::s
     return error;
 }
 
+double TrueSpeechEncoder::RunFrame(const ts::Frame& frame, std::span<const double> speech,
+                                   const SubframeWeighting& weighting) {
+    synthesis_.StartFrame(frame);
+    double error = 0;
+    for (std::size_t q = 0; q < ts::kSubframes; ++q) {
+        const Weighting wq(weighting[q]);
+        ts::Subframe decoded, heard;
+        synthesis_.RunSubframe(frame, q, decoded, heard);
+        for (std::size_t n = 0; n < N; ++n) {
+            const double e = wq.Step(speech[q * N + n] - decoded[n], errorWeighting_);
+            error += e * e;
+        }
+    }
+    return error;
+}
+
+void TrueSpeechEncoder::KeepMessagesWhole(ts::Frame& frame, const ts::Synthesis& before, const FilterMemory& errorBefore,
+                                          std::span<const double> speech, const SubframeWeighting& weighting) {
+    // The run of 0xFF lies in a few fields, so a change of one parameter
+    // almost always breaks it: the neighbour with the smallest weighted
+    // error that packs whole is taken. Should none, the search goes on from
+    // the closest neighbour for a few rounds, then settles for a quiet frame.
+    constexpr int kRounds = 4;
+    ts::Frame from = frame;
+    std::optional<ts::Frame> whole;
+    for (int round = 0; round < kRounds && !whole; ++round) {
+        double wholeError = std::numeric_limits<double>::infinity();
+        double closestError = wholeError;
+        ts::Frame closest = from;
+        for (const ts::Frame& candidate : Neighbours(from)) {
+            synthesis_ = before;
+            errorWeighting_ = errorBefore;
+            const double error = RunFrame(candidate, speech, weighting);
+            if (error < wholeError && KeepsMessagesWhole(candidate)) {
+                wholeError = error;
+                whole = candidate;
+            }
+            if (error < closestError) {
+                closestError = error;
+                closest = candidate;
+            }
+        }
+        from = closest;
+    }
+    frame = whole.value_or(QuietFrame());
+    synthesis_ = before;
+    errorWeighting_ = errorBefore;
+    RunFrame(frame, speech, weighting);
+}
+
 std::array<std::uint8_t, ts::kFrameBytes> TrueSpeechEncoder::Encode(std::span<const std::int16_t, ts::kFrameSamples> pcm) {
     // A gentle high pass keeps DC and hum out of the predictor.
     std::array<double, ts::kFrameSamples> s{};
@@ -407,6 +515,7 @@ std::array<std::uint8_t, ts::kFrameBytes> TrueSpeechEncoder::Encode(std::span<co
         synthesis_ = blendedSynthesis;
         errorWeighting_ = blendedWeighting;
     }
+    if (!KeepsMessagesWhole(frame)) KeepMessagesWhole(frame, before, errorBefore, s, weighting);
     synthesis_.EndFrame();
     previous_ = current;
     return ts::Pack(frame);

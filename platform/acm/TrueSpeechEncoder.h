@@ -20,7 +20,11 @@ namespace murmex::acm {
 class TrueSpeechEncoder {
 public:
     // One frame of 240 samples at 8000 Hz into its 32 bytes; frames follow
-    // one another (the encoder keeps the state between them).
+    // one another (the encoder keeps the state between them). No frame holds
+    // four 0xFF bytes in a row or ends in 0xFF: the cards that keep this
+    // format find a message's end where erased bytes begin, so such a frame
+    // would cut the message short. Where the best parameters would pack to
+    // one, the nearest frame that does not is taken.
     std::array<std::uint8_t, truespeech::kFrameBytes> Encode(std::span<const std::int16_t, truespeech::kFrameSamples> pcm);
 
     // The weighting follows a finer envelope than the format's predictor
@@ -39,6 +43,15 @@ private:
     double EncodeSubframe(truespeech::Frame& frame, std::size_t q, std::span<const double> speech,
                         const Coefficients& weighting);
     int OpenLoopLag(std::size_t half) const;
+    using SubframeWeighting = std::array<Coefficients, truespeech::kSubframes>;
+    // Runs a frame of fixed parameters through the decoder's model and the
+    // error weighting; returns its weighted error energy.
+    double RunFrame(const truespeech::Frame& frame, std::span<const double> speech, const SubframeWeighting& weighting);
+    // Replaces a frame that would end a message early by its nearest one
+    // that does not; the state then follows the frame taken.
+    void KeepMessagesWhole(truespeech::Frame& frame, const truespeech::Synthesis& before,
+                           const FilterMemory& errorBefore, std::span<const double> speech,
+                           const SubframeWeighting& weighting);
 
     truespeech::Synthesis synthesis_;
     double highPassIn_ = 0, highPassOut_ = 0;

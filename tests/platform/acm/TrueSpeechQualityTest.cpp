@@ -7,9 +7,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
+#include <limits>
+#include <random>
 #include <vector>
 
 #include "AcmTestSupport.h"
+#include "ErasedRun.h"
 #include "GsmDriver.h"
 #include "SpeechMetrics.h"
 #include "TrueSpeechDriver.h"
@@ -56,6 +59,10 @@ struct Voice {
 class TrueSpeechQuality : public ::testing::TestWithParam<Voice> {};
 
 TEST_P(TrueSpeechQuality, EnvelopeAtLeastAsGsm) {
+    // GSM 6.10 spends 13 kbit/s where we spend 8.5; its envelope is the bar,
+    // less a little for the measure's spread.
+    constexpr double kCorrelationMargin = 0.02;
+    constexpr double kDistanceMarginDb = 0.5;
     const Voice& v = GetParam();
     const auto speech = v.make();
     ASSERT_GT(speech.size(), 8000u);
@@ -67,6 +74,8 @@ TEST_P(TrueSpeechQuality, EnvelopeAtLeastAsGsm) {
     ASSERT_GT(ours.frames, 20u);
     EXPECT_GE(ours.envelopeCorrelation, v.minCorrelation);
     EXPECT_LE(ours.logSpectralDistanceDb, v.maxDistanceDb);
+    EXPECT_GE(ours.envelopeCorrelation, gsm.envelopeCorrelation - kCorrelationMargin);
+    EXPECT_LE(ours.logSpectralDistanceDb, gsm.logSpectralDistanceDb + kDistanceMarginDb);
 }
 
 INSTANTIATE_TEST_SUITE_P(Voices, TrueSpeechQuality,
@@ -76,24 +85,27 @@ INSTANTIATE_TEST_SUITE_P(Voices, TrueSpeechQuality,
 
 // Sounds at an encoder's edges: each encodes to whole frames (the last one
 // filled with silence), decodes without a sample stuck at the rails for
-// long, and silence stays silent.
+// long, and comes out no louder than it went in (silence stays silent) and
+// not much quieter. The high pass takes DC away entirely; a clip as short
+// as a frame, and lone clicks, lose some level to the filters' start.
 TEST(TrueSpeechEdges, HardSoundsStayBounded) {
+    constexpr double kGone = std::numeric_limits<double>::infinity();
     struct Case {
         const char* name;
         std::vector<std::int16_t> pcm;
-        double maxRmsDbfs;  // of the decoded sound
+        double maxLossDb;  // of the decoded sound's level against the input's
     };
     std::vector<std::int16_t> square(8000), dc(8000, 32767), negativeDc(8000, -32768), clicks(8000, 0);
     for (std::size_t i = 0; i < square.size(); ++i) square[i] = (i / 20) % 2 ? 32767 : -32768;
     for (std::size_t i = 0; i < clicks.size(); i += 397) clicks[i] = i % 2 ? 32767 : -32768;
     const Case cases[] = {
-        {"silence", std::vector<std::int16_t>(2400, 0), -90},
-        {"full-scale square 200 Hz", square, 0},
-        {"DC at the top", dc, 0},
-        {"DC at the bottom", negativeDc, 0},
-        {"clicks", clicks, 0},
-        {"shorter than a frame", std::vector<std::int16_t>(SpeechLike(8000, 0.02, 1)), 0},
-        {"not a multiple of 240", SpeechLike(8000, 1.0, 1), 0},
+        {"silence", std::vector<std::int16_t>(2400, 0), kGone},
+        {"full-scale square 200 Hz", square, 12},
+        {"DC at the top", dc, kGone},
+        {"DC at the bottom", negativeDc, kGone},
+        {"clicks", clicks, 15},
+        {"shorter than a frame", std::vector<std::int16_t>(SpeechLike(8000, 0.02, 1)), 15},
+        {"not a multiple of 240", SpeechLike(8000, 1.0, 1), 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -104,13 +116,68 @@ TEST(TrueSpeechEdges, HardSoundsStayBounded) {
         const auto decoded = Samples16(Convert(TrueSpeechDriver::Format(), kPcm, coded, &code));
         ASSERT_EQ(code, MMSYSERR_NOERROR);
         ASSERT_EQ(decoded.size(), coded.size() / 32 * 240);
-        EXPECT_LE(codec::test::RmsDbfs(decoded, 0, decoded.size()), c.maxRmsDbfs);
+        const double in = codec::test::RmsDbfs(c.pcm, 0, c.pcm.size());
+        const double out = codec::test::RmsDbfs(decoded, 0, decoded.size());
+        EXPECT_LE(out, std::max(in + 3, -90.0));
+        EXPECT_GE(out, in - c.maxLossDb);
         std::size_t run = 0, longest = 0;
         for (std::int16_t v : decoded) {
             run = std::abs(v) >= 0x7FFE ? run + 1 : 0;
             longest = std::max(longest, run);
         }
         EXPECT_LT(longest, 240u) << "the decoder sat at full scale for a whole frame";
+    }
+}
+
+// Hiss through an all-pole filter of the predictor's order, given by its
+// reflection coefficients, at an RMS level: noise the predictor takes at
+// the edges of its codebooks, with no pitch to follow. The noise is drawn
+// from the generator's raw output, the same on every standard library.
+std::vector<std::int16_t> ShapedHiss(const std::array<double, 8>& k, double rms, unsigned seed, std::size_t samples) {
+    std::array<double, 9> a{1};
+    for (std::size_t m = 0; m < k.size(); ++m) {
+        std::array<double, 9> next = a;
+        for (std::size_t j = 1; j <= m; ++j) next[j] = a[j] + k[m] * a[m + 1 - j];
+        next[m + 1] = k[m];
+        a = next;
+    }
+    constexpr std::size_t kSettle = 200;
+    std::mt19937 generator(seed);
+    std::vector<double> y(samples + kSettle, 0);
+    for (std::size_t n = k.size(); n < y.size(); ++n) {
+        double v = 0;
+        for (int i = 0; i < 4; ++i) v += static_cast<double>(generator()) / 4294967296.0 - 0.5;
+        for (std::size_t j = 1; j < a.size(); ++j) v -= a[j] * y[n - j];
+        y[n] = v;
+    }
+    double energy = 0;
+    for (std::size_t n = kSettle; n < y.size(); ++n) energy += y[n] * y[n];
+    const double gain = rms / std::sqrt(energy / static_cast<double>(samples));
+    std::vector<std::int16_t> pcm(samples);
+    for (std::size_t i = 0; i < samples; ++i)
+        pcm[i] = static_cast<std::int16_t>(std::lround(std::clamp(y[i + kSettle] * gain, -32768.0, 32767.0)));
+    return pcm;
+}
+
+// The speech-WAV cards find a message's end where erased bytes begin, so no
+// frame may hold four 0xFF bytes in a row or end in one. Short clips of
+// bright hiss, each a recording of its own, make the best parameters pack
+// to such frames now and then (a few of these eighty would); every frame
+// that comes out is one the card gives back, and the sound stays near the
+// input's level.
+TEST(TrueSpeechEdges, NoFrameEndsAMessageEarly) {
+    const std::array<double, 8> bright = {0.405, 0.165, -0.433, -0.212, 0.342, 0.898, 0.796, 0.916};
+    for (unsigned seed = 0; seed < 80; ++seed) {
+        SCOPED_TRACE(seed);
+        const auto pcm = ShapedHiss(bright, 3000, seed, 2 * 240);
+        MmResult code = ~0u;
+        const auto coded = Convert(kPcm, TrueSpeechDriver::Format(), Bytes16(pcm), &code);
+        ASSERT_EQ(code, MMSYSERR_NOERROR);
+        ASSERT_EQ(coded.size(), 2u * 32);
+        for (std::size_t at = 0; at < coded.size(); at += 32)
+            ASSERT_TRUE(EndsBeforeErasedRun(std::span(coded).subspan(at, 32))) << "frame " << at / 32;
+        const auto decoded = Samples16(Convert(TrueSpeechDriver::Format(), kPcm, coded));
+        EXPECT_LE(codec::test::RmsDbfs(decoded, 0, decoded.size()), codec::test::RmsDbfs(pcm, 0, pcm.size()) + 6);
     }
 }
 
