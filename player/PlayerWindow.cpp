@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,14 +15,19 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QStyle>
+#include <QStyleOptionFrame>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "CarriedCodec.h"
 #include "FrameStatistics.h"
 #include "MxdFileLoad.h"
+#include "PlayerKeys.h"
+#include "PlayerSettings.h"
 #include "PlayerVersion.h"
+#include "PositionSlider.h"
 
 namespace murmex::player {
 
@@ -44,12 +50,18 @@ QPushButton* TransportButton(const QString& text, const QIcon& icon, const char*
     return button;
 }
 
-QSlider* Slider(int maximum, const char* name, const QString& accessibleName) {
-    auto* slider = new QSlider(Qt::Horizontal);
-    slider->setRange(0, maximum);
-    slider->setObjectName(QString::fromLatin1(name));
-    slider->setAccessibleName(accessibleName);
-    return slider;
+// The width a line edit needs to show `text` whole, as its size hint
+// reckons: the text, the edit's own side margins and cursor, its text
+// margins and the style's frame.
+int WidthShowing(const QLineEdit* edit, const QString& text) {
+    constexpr int kSideMargins = 2 * 2, kCursor = 1;
+    const QMargins margins = edit->textMargins();
+    const int inner = edit->fontMetrics().horizontalAdvance(text) + kSideMargins + kCursor + margins.left() +
+                      margins.right();
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+    return edit->style()->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(inner, edit->height()), edit).width();
 }
 
 }  // namespace
@@ -61,6 +73,7 @@ PlayerWindow::PlayerWindow(bool quiet, QWidget* parent)
     BuildControls();
     BuildMenus();
     UpdateButtons();
+    new PlayerKeys(this, {[this] { PlayOrPauseCommand(); }, [this](int seconds) { SeekByCommand(seconds); }});
     // Esc leaves the player as its close button does.
     connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &QWidget::close);
     connect(&tick_, &QTimer::timeout, this, [this] { engine_->Tick(); });
@@ -75,7 +88,9 @@ PlayerWindow::~PlayerWindow() {
 void PlayerWindow::BuildControls() {
     auto* central = new QWidget;
     auto* column = new QVBoxLayout(central);
-    position_ = Slider(kPositionRange, "position", tr("Position"));
+    position_ = new PositionSlider;
+    position_->setObjectName("position");
+    position_->setAccessibleName(tr("Position"));
     position_->setPageStep(kPositionRange / 20);
     column->addWidget(position_);
 
@@ -86,13 +101,14 @@ void PlayerWindow::BuildControls() {
     row->addWidget(play_);
     row->addWidget(pause_);
     row->addWidget(stop_);
-    time_ = new QLineEdit(QString::fromStdString(TimeText(0, 0)));
+    time_ = new QLineEdit;
     time_->setObjectName("time");
     time_->setAccessibleName(tr("Time"));
     time_->setReadOnly(true);
     time_->setFrame(false);
     time_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     time_->setFocusPolicy(Qt::TabFocus);
+    SetTimeText(QString::fromStdString(TimeText(0, 0)));
     row->addWidget(time_, 1);
     column->addLayout(row);
 
@@ -101,8 +117,11 @@ void PlayerWindow::BuildControls() {
     speaker->setObjectName("volumeIcon");
     speaker->setAccessibleName(tr("Volume"));
     speaker->setPixmap(ThemeIcon("audio-volume-high", QStyle::SP_MediaVolume).pixmap(16, 16));
-    volume_ = Slider(kVolumeRange, "volume", tr("Volume"));
-    volume_->setValue(kInitialVolumeSlider);
+    volume_ = new QSlider(Qt::Horizontal);
+    volume_->setObjectName("volume");
+    volume_->setAccessibleName(tr("Volume"));
+    volume_->setRange(0, kVolumeRange);
+    volume_->setValue(SavedVolumeSlider());
     volume_->setPageStep(256);
     levels->addWidget(speaker);
     levels->addWidget(volume_, 1);
@@ -117,11 +136,16 @@ void PlayerWindow::BuildControls() {
     connect(position_, &QSlider::sliderReleased, this, &PlayerWindow::PositionReleased);
     connect(volume_, &QSlider::valueChanged, this, [this](int value) {
         engine_->SetVolumeSlider(value);
+        // A drag is kept once, where it is let go.
+        if (keepVolume_ && !volume_->isSliderDown()) SaveVolumeSlider(value);
         UpdateButtons();
     });
+    connect(volume_, &QSlider::sliderReleased, this, [this] { SaveVolumeSlider(volume_->value()); });
+    engine_->SetVolumeSlider(volume_->value());  // the kept volume
 }
 
 void PlayerWindow::BuildMenus() {
+    menuBar()->setObjectName("menuBar");
     QMenu* file = menuBar()->addMenu(tr("&File"));
     file->addAction(tr("&Open..."), this, &PlayerWindow::OpenCommand)->setObjectName("open");
     file->addAction(tr("E&xit"), this, &PlayerWindow::ExitCommand)->setObjectName("exit");
@@ -166,11 +190,16 @@ bool PlayerWindow::OpenLocalPath(const QByteArray& localPath) {
         ShowBox(this, kCaption, tr("trc.dll not found."));
         return false;
     }
-    // Not an MXD file: refused without a word, as the recorder's own files
-    // are the only ones this opens.
-    if (loaded.outcome != LoadedMxd::Outcome::Loaded) return false;
+    if (loaded.outcome != LoadedMxd::Outcome::Loaded) {
+        ShowBox(this, kCaption, tr("This is not an MXD file : %1").arg(path));
+        return false;
+    }
     engine_->Load(loaded.frameData);
     setWindowTitle(path + " - " + kCaption);
+    // Up and Down on the position step as Left and Right do.
+    const auto total = static_cast<int>(std::min<std::uint64_t>(engine_->TotalSeconds(), kPositionRange));
+    position_->setSingleStep(total > PlayerKeys::kSeekSeconds ? PlayerKeys::kSeekSeconds * kPositionRange / total
+                                                              : kPositionRange);
     UpdateButtons();
     return true;
 }
@@ -186,10 +215,12 @@ bool PlayerWindow::LoadCarriedCodec() {
 
 void PlayerWindow::OpenCommand() {
     if (stop_->isEnabled()) StopCommand();
-    const QString path = QFileDialog::getOpenFileName(this, QString(), QString(),
+    const QString path = QFileDialog::getOpenFileName(this, QString(), LastFolder(),
                                                       tr("Murmex Sound file(*.mxd);;All Files(*.*)"), nullptr,
                                                       QFileDialog::DontUseNativeDialog);
-    if (!path.isEmpty()) OpenPath(path);
+    if (path.isEmpty()) return;
+    SaveLastFolder(QFileInfo(path).absolutePath());
+    OpenPath(path);
 }
 
 void PlayerWindow::ExitCommand() {
@@ -213,7 +244,11 @@ void PlayerWindow::closeEvent(QCloseEvent* event) {
     QMainWindow::closeEvent(event);
 }
 
-void PlayerWindow::SetVolumeSlider(int value) { volume_->setValue(value); }
+void PlayerWindow::SetVolumeSlider(int value) {
+    keepVolume_ = false;
+    volume_->setValue(value);
+    keepVolume_ = true;
+}
 
 void PlayerWindow::SetRepeatChecked(bool on) {
     repeat_->setChecked(on);
@@ -286,12 +321,29 @@ void PlayerWindow::StopCommand() {
 
 void PlayerWindow::BufferFillCommand() { engine_->Refill(); }
 
+void PlayerWindow::PlayOrPauseCommand() {
+    if (pause_->isEnabled()) PauseCommand();
+    else if (play_->isEnabled()) PlayCommand();
+}
+
+void PlayerWindow::SeekByCommand(int seconds) {
+    if (position_->isSliderDown()) return;  // the thumb is in the user's hand
+    engine_->SeekBy(seconds);
+    UpdateButtons();
+}
+
+void PlayerWindow::SetTimeText(const QString& text) {
+    time_->setText(text);
+    time_->setMinimumWidth(WidthShowing(time_, text));
+    position_->SetTimeText(text);
+}
+
 void PlayerWindow::RequestBufferFill() {
     QMetaObject::invokeMethod(this, &PlayerWindow::BufferFillCommand, Qt::QueuedConnection);
 }
 
 void PlayerWindow::ShowTime(const std::string& text, int positionSliderValue) {
-    time_->setText(QString::fromStdString(text));
+    SetTimeText(QString::fromStdString(text));
     // The display's own move is no seek.
     const QSignalBlocker displayMove(position_);
     position_->setValue(positionSliderValue);
@@ -308,7 +360,7 @@ void PlayerWindow::PositionChanged(int value) {
     }
     // Dragging: the sound waits while the thumb shows where it would go.
     if (engine_->State() == Transport::Playing) PauseCommand();
-    time_->setText(QString::fromStdString(
+    SetTimeText(QString::fromStdString(
         TimeText(SecondsAtSlider(value, engine_->TotalSeconds()), engine_->TotalSeconds())));
 }
 

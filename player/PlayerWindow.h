@@ -21,6 +21,8 @@ class QSlider;
 
 namespace murmex::player {
 
+class PositionSlider;
+
 class PlayerWindow : public QMainWindow, public PlayerView {
     Q_OBJECT
 public:
@@ -41,6 +43,8 @@ public:
     // While a client holds the player, closing hides the window; when the
     // last hold ends with the window hidden, the program ends.
     void SetAutomation(PlayerAutomation* automation);
+    // A volume for this run only (the command line's); the user's own
+    // moves of the slider are kept for the next run.
     void SetVolumeSlider(int value);
     void SetRepeatChecked(bool on);
 
@@ -53,6 +57,10 @@ public:
     void PauseCommand();
     void StopCommand();
     void BufferFillCommand();
+    // Space: Play, or Pause while playing.
+    void PlayOrPauseCommand();
+    // Left and Right: the sound `seconds` back or on.
+    void SeekByCommand(int seconds);
 
     // PlayerView
     void RequestBufferFill() override;
@@ -77,6 +85,7 @@ private:
     bool LoadCarriedCodec();
     void PositionChanged(int value);
     void PositionReleased();
+    void SetTimeText(const QString& text);
     bool ChordHeld() const;
     void ShowFrameStatistics();
 
@@ -84,13 +93,14 @@ private:
     CodecLibrary codec_;
     std::unique_ptr<PlaybackEngine> engine_;
     QTimer tick_;
-    QSlider* position_ = nullptr;
+    PositionSlider* position_ = nullptr;
     QPushButton* play_ = nullptr;
     QPushButton* pause_ = nullptr;
     QPushButton* stop_ = nullptr;
     QLineEdit* time_ = nullptr;
     QSlider* volume_ = nullptr;
     QAction* repeat_ = nullptr;
+    bool keepVolume_ = true;  // the volume slider's moves are the user's
     Qt::KeyboardModifiers playModifiers_;  // held while Play was pressed
     PlayerAutomation* automation_ = nullptr;
 };

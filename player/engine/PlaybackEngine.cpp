@@ -53,6 +53,8 @@ void PlaybackEngine::Refill() {
 
 bool PlaybackEngine::Play() {
     if (!loaded_ || ring_.Playing()) return false;
+    // Stopped at the end (a seek took it there): from the start again.
+    if (!ring_.IsOpen() && AtEnd()) Stop();
     if (!Report(ring_.Open(PlayerPcmFormat()))) return false;
     paused_ = false;
     lastHeard_ = ~std::uint64_t{0};
@@ -96,10 +98,7 @@ void PlaybackEngine::MoveTo(std::uint64_t pcmTarget) {
     pcmAt_ = at.pcmBefore;
 }
 
-std::uint64_t PlaybackEngine::PositionSeconds() const {
-    const std::uint64_t bytes = ring_.IsOpen() ? ring_.PositionBytes() : pcmAt_;
-    return std::min(SecondsOfPcm(bytes), TotalSeconds());
-}
+std::uint64_t PlaybackEngine::PositionSeconds() const { return SecondsOfPcm(PcmNow()); }
 
 std::string PlaybackEngine::TimeDisplay() const { return TimeText(PositionSeconds(), TotalSeconds()); }
 
@@ -145,14 +144,34 @@ void PlaybackEngine::Tick() {
 
 void PlaybackEngine::Seek(int sliderValue) {
     if (!loaded_) return;
-    const bool wasPlaying = ring_.IsOpen();
-    if (wasPlaying) {
+    sliderValue = std::clamp(sliderValue, 0, kPositionRange);
+    SeekTo(PcmAtSlider(sliderValue, totalPcm_), sliderValue);
+}
+
+void PlaybackEngine::SeekBy(int seconds) {
+    if (!loaded_) return;
+    const auto now = static_cast<std::int64_t>(PcmNow());
+    const std::int64_t target = now + static_cast<std::int64_t>(seconds) * kBytesPerSecond;
+    SeekTo(static_cast<std::uint64_t>(std::clamp<std::int64_t>(target, 0, static_cast<std::int64_t>(totalPcm_))),
+           std::nullopt);
+}
+
+void PlaybackEngine::SeekTo(std::uint64_t pcmTarget, std::optional<int> sliderValue) {
+    if (ring_.IsOpen()) {
         CloseDevice();
         if (ring_.IsOpen()) return;
         paused_ = true;
     }
-    MoveTo(PcmAtSlider(sliderValue, totalPcm_));
-    if (!AtEnd() && paused_) Play();
+    MoveTo(pcmTarget);
+    const int thumb = sliderValue.value_or(SliderAtPcm(pcmAt_, totalPcm_));
+    // At the end the sound has nowhere to go on: it ended.
+    if (AtEnd()) paused_ = false;
+    else if (paused_) Play();
+    view_.ShowTime(TimeDisplay(), thumb);
+}
+
+std::uint64_t PlaybackEngine::PcmNow() const {
+    return ring_.IsOpen() ? std::min(ring_.PositionBytes(), totalPcm_) : pcmAt_;
 }
 
 void PlaybackEngine::SetVolumeSlider(int value) {

@@ -58,7 +58,11 @@ public:
     void Pause();
     void Stop();
     void Tick();
+    // A seek shows its place at once; one that reaches the end of the data
+    // ends playback there (stopped at the end, which Play starts over from).
     void Seek(int sliderValue);
+    // From where the sound is now, `seconds` on (or back when negative).
+    void SeekBy(int seconds);
     void Refill();  // the "Buffer Fill" command
     void SetVolumeSlider(int value);
     void SetRepeat(bool on) { repeat_ = on; }
@@ -77,6 +81,9 @@ private:
     bool FillOne();
     void CloseDevice();
     void MoveTo(std::uint64_t pcmTarget);
+    // sliderValue: where the thumb goes; none, the place the seek reached.
+    void SeekTo(std::uint64_t pcmTarget, std::optional<int> sliderValue);
+    std::uint64_t PcmNow() const;
     void ShowPosition();
     std::uint64_t PositionSeconds() const;
     bool Report(const std::optional<std::string>& error);

@@ -41,4 +41,9 @@ std::uint64_t PcmAtSlider(int value, std::uint64_t totalPcmBytes) {
     return static_cast<std::uint64_t>(static_cast<double>(v) * 0.0001 * static_cast<double>(totalPcmBytes));
 }
 
+int SliderAtPcm(std::uint64_t pcmBytes, std::uint64_t totalPcmBytes) {
+    if (totalPcmBytes == 0) return 0;
+    return static_cast<int>(std::min(pcmBytes, totalPcmBytes) * kPositionRange / totalPcmBytes);
+}
+
 }  // namespace murmex::player

@@ -34,5 +34,8 @@ int PositionSliderValue(std::uint64_t elapsedSeconds, std::uint64_t totalSeconds
 std::uint64_t SecondsAtSlider(int value, std::uint64_t totalSeconds);
 // The PCM byte a slider value stands for.
 std::uint64_t PcmAtSlider(int value, std::uint64_t totalPcmBytes);
+// The slider value of a PCM byte, finer than whole seconds (a seek's own
+// place), at most 10000.
+int SliderAtPcm(std::uint64_t pcmBytes, std::uint64_t totalPcmBytes);
 
 }  // namespace murmex::player

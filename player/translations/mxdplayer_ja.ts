@@ -95,5 +95,9 @@
         <translation>
 80h コード数 : %llu</translation>
     </message>
+    <message>
+        <source>This is not an MXD file : %1</source>
+        <translation>MXD ファイルではありません : %1</translation>
+    </message>
 </context>
 </TS>

@@ -245,8 +245,15 @@ TEST_F(Engine, SeekMovesAndPlaysWhenPaused) {
     engine_.Seek(0);
     EXPECT_EQ(engine_.State(), Transport::Playing) << "a paused player plays from the new place";
     engine_.Seek(10000);
-    EXPECT_EQ(engine_.State(), Transport::Paused) << "the end is no place to play from";
-    EXPECT_LE(engine_.DecodePosition().offset, SpeechFrames().size());
+    EXPECT_EQ(engine_.State(), Transport::Stopped) << "at the end the sound has ended";
+    EXPECT_EQ(engine_.PcmBeforePosition(), engine_.TotalPcmBytes());
+    const std::string total = TimeText(engine_.TotalSeconds(), engine_.TotalSeconds());
+    EXPECT_EQ(view_.time, total);
+    EXPECT_EQ(view_.slider, 10000);
+    ASSERT_TRUE(engine_.Play());
+    EXPECT_EQ(view_.time, TimeText(0, engine_.TotalSeconds())) << "Play at the end starts over";
+    EXPECT_EQ(view_.slider, 0);
+    EXPECT_EQ(engine_.State(), Transport::Playing);
 }
 
 TEST_F(Engine, DeviceFailuresStopCleanlyAndPlayWorksAgain) {

@@ -21,8 +21,10 @@
 #include <QRegularExpression>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -38,6 +40,7 @@
 #include "PlayerCommandLine.h"
 #include "PlayerTranslations.h"
 #include "PlayerWindow.h"
+#include "WaveClock.h"
 #include "Texts.h"
 
 using namespace murmex::player;
@@ -72,6 +75,7 @@ public:
     QStringList texts;
     int fileDialogs = 0;
     std::function<void()> onBox;
+    std::function<void(QFileDialog*)> onFileDialog;  // unset: Cancel
 
 private:
     void Answer() {
@@ -84,7 +88,8 @@ private:
             box->accept();
         } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
             ++fileDialogs;
-            dialog->reject();
+            if (onFileDialog) onFileDialog(dialog);
+            else dialog->reject();
         }
     }
     QTimer timer_;
@@ -170,6 +175,10 @@ class PlayerWindowTest : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY(dir_.isValid());
+        // The settings of this test and of the players it starts are its own.
+        QStandardPaths::setTestModeEnabled(true);
+        QSettings("Murmex", "MXDPlayer").clear();
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir_.filePath("config")));
         speech_ = dir_.filePath("speech sample.mxd");
         QProcess convert;
         convert.start(kBin + "/murmex", {"convert", MURMEX_FIXTURE_DIR "/speech-7221.wav", speech_});
@@ -254,8 +263,8 @@ private slots:
         QVERIFY(user.texts.isEmpty());
     }
 
-    // Missing files are named in a box and the window stays; files that are
-    // no MXD file are refused without a word.
+    // Missing files and files that are no MXD file are named in a box, and
+    // the window stays as it was.
     void badFiles() {
         BoxAnswerer user;
         PlayerWindow w;
@@ -270,10 +279,12 @@ private slots:
             return f.read(4);
         }();
         for (const QByteArray& bytes : {magic, QByteArray("NOPE1234567890"), QByteArray()}) {
-            QVERIFY(!w.OpenPath(WriteFile("refused.mxd", bytes)));
+            user.texts.clear();
+            const QString refused = WriteFile("refused.mxd", bytes);
+            QVERIFY(!w.OpenPath(refused));
+            QCOMPARE(user.texts, QStringList{"This is not an MXD file : " + refused});
             QCOMPARE(ButtonsOf(w), (Buttons{false, false, false}));
         }
-        QCOMPARE(user.texts.size(), 2);
         QCOMPARE(w.windowTitle(), QString("MXDPlayer"));
     }
 
@@ -341,6 +352,146 @@ private slots:
         QTest::keyClick(position, Qt::Key_End);
         QCOMPARE(w.Engine().State(), Transport::Stopped);
         QVERIFY(w.Engine().PcmBeforePosition() > 0);
+    }
+
+    // Every key leaves the thumb, the time (shown and read by assistive
+    // tools) and the buttons agreeing. Space and Left/Right work wherever
+    // the focus is, except that a focused button takes Space as its click.
+    // The file is 80 s of one-frame silence runs, so every 320 bytes is a
+    // place to seek to; the clock stands still, so nothing moves on its own.
+    void keysOnThePlayer() {
+        QByteArray frames;
+        for (int i = 0; i < 3611; ++i) frames += QByteArray("\xE0\x00", 2);
+        const QString eighty = WriteFile("eighty seconds.mxd", "MXDS" + frames);
+        qputenv("MURMEX_AUDIO", "virtual");
+        murmex::wave::clock::Hold();
+        const auto restore = qScopeGuard([] {
+            murmex::wave::clock::Release();
+            qputenv("MURMEX_AUDIO", "virtual:fast");
+        });
+        PlayerWindow w;
+        w.show();
+        QVERIFY(w.OpenPath(eighty));
+        auto* position = w.findChild<QSlider*>("position");
+        auto* volume = w.findChild<QSlider*>("volume");
+        const int volumeBefore = volume->value();
+        const Buttons stopped{true, false, false}, playing{false, true, true}, paused{true, false, true};
+        const struct {
+            const char* focus;
+            Qt::Key key;
+            int thumb;
+            const char* time;
+            Buttons buttons;
+        } rows[] = {
+            {"position", Qt::Key_End, 10000, "0:01:20", stopped},
+            {"position", Qt::Key_Home, 0, "0:00:00", stopped},
+            {"position", Qt::Key_PageUp, 500, "0:00:03", stopped},
+            {"position", Qt::Key_Space, 500, "0:00:03", playing},
+            {"position", Qt::Key_PageUp, 1000, "0:00:07", playing},
+            {"position", Qt::Key_Right, 1622, "0:00:12", playing},
+            {"position", Qt::Key_Left, 996, "0:00:07", playing},
+            {"position", Qt::Key_Up, 1621, "0:00:12", playing},
+            {"position", Qt::Key_PageDown, 1121, "0:00:08", playing},
+            {"position", Qt::Key_End, 10000, "0:01:20", stopped},
+            {"position", Qt::Key_Space, 0, "0:00:00", playing},  // from the start again
+            {"position", Qt::Key_Space, 0, "0:00:00", paused},
+            {"stop", Qt::Key_Space, 0, "0:00:00", stopped},  // the button's own click
+            {"time", Qt::Key_Right, 623, "0:00:04", stopped},
+            {"volume", Qt::Key_Right, 1246, "0:00:09", stopped},
+            {"volume", Qt::Key_Left, 620, "0:00:04", stopped},
+            {"time", Qt::Key_Space, 620, "0:00:04", playing},
+            {"stop", Qt::Key_Left, 0, "0:00:00", playing},
+            {"pause", Qt::Key_Space, 0, "0:00:00", paused},
+        };
+        QAccessibleInterface* readPosition = QAccessible::queryAccessibleInterface(position);
+        for (const auto& row : rows) {
+            const QString step = QString("%1 on %2").arg(QKeySequence(row.key).toString(), row.focus);
+            QTest::keyClick(w.findChild<QWidget*>(row.focus), row.key);
+            QVERIFY2(position->value() == row.thumb, qPrintable(step + QString(": thumb %1").arg(position->value())));
+            QCOMPARE(TimeText(w), QString(row.time) + " / 0:01:20");
+            QCOMPARE(readPosition->text(QAccessible::Value), TimeText(w));
+            QVERIFY2(ButtonsOf(w) == row.buttons, qPrintable(step));
+        }
+        // After Alt alone the menu bar has the keys: its arrows walk the menus.
+        QTest::keyClick(&w, Qt::Key_Alt);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.menuBar()));
+        QTest::keyClick(w.menuBar(), Qt::Key_Right);
+        QCOMPARE(position->value(), 0);
+        QTest::keyClick(w.menuBar(), Qt::Key_Alt);
+        QCOMPARE(volume->value(), volumeBefore);
+        w.StopCommand();
+    }
+
+    // A left click on the position bar takes the thumb there (not a page
+    // towards it), shows that time while held and plays from there.
+    void clickOnThePositionBar() {
+        PlayerWindow w;
+        w.resize(400, w.sizeHint().height());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(w.OpenPath(speech_));
+        auto* position = w.findChild<QSlider*>("position");
+        const QPoint threeQuarters(position->width() * 3 / 4, position->height() / 2);
+        QTest::mousePress(position, Qt::LeftButton, {}, threeQuarters);
+        QVERIFY2(position->value() > 6000 && position->value() < 9000, qPrintable(QString::number(position->value())));
+        QCOMPARE(TimeText(w), QString::fromStdString(w.Engine().TimeDisplay()));
+        QTest::mouseRelease(position, Qt::LeftButton, {}, threeQuarters);
+        QVERIFY(w.Engine().PcmBeforePosition() >= PcmAtSlider(6000, w.Engine().TotalPcmBytes()));
+    }
+
+    // The volume the user sets and the folder of the last opened file are
+    // there in the next window; a volume for one run is not kept.
+    void keptBetweenRuns() {
+        const auto forget = qScopeGuard([] { QSettings("Murmex", "MXDPlayer").clear(); });
+        QString shownFolder;
+        BoxAnswerer user;
+        user.onFileDialog = [&](QFileDialog* dialog) {
+            shownFolder = dialog->directory().absolutePath();
+            // Typed as a user would (a chosen file does not reach the name
+            // box while it has the focus).
+            dialog->findChild<QLineEdit*>("fileNameEdit")->setText(speech_);
+            QCOMPARE(dialog->selectedFiles(), QStringList{speech_});
+            static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
+        };
+        {
+            PlayerWindow w;
+            auto* volume = w.findChild<QSlider*>("volume");
+            QCOMPARE(volume->value(), kInitialVolumeSlider);
+            QTest::keyClick(volume, Qt::Key_PageDown);
+            Trigger(w, "open");
+            QCOMPARE(w.windowTitle(), speech_ + " - MXDPlayer");
+        }
+        {
+            PlayerWindow w;
+            auto* volume = w.findChild<QSlider*>("volume");
+            QCOMPARE(volume->value(), kInitialVolumeSlider - 256);
+            QCOMPARE(w.Engine().Boost(), kDefaultBoost - 1);
+            Trigger(w, "open");
+            QCOMPARE(shownFolder, QFileInfo(speech_).absolutePath());
+            // A drag is kept where it is let go.
+            volume->setSliderDown(true);
+            volume->setValue(0x2000);
+            volume->setSliderDown(false);
+        }
+        {
+            PlayerWindow w;
+            QCOMPARE(w.findChild<QSlider*>("volume")->value(), 0x2000);
+            w.SetVolumeSlider(0);
+        }
+        PlayerWindow w;
+        QCOMPARE(w.findChild<QSlider*>("volume")->value(), 0x2000);
+    }
+
+    // At the window's smallest the time display still shows its whole text.
+    void timeFitsTheSmallestWindow() {
+        PlayerWindow w;
+        w.show();
+        QVERIFY(w.OpenPath(speech_));
+        w.resize(1, 1);
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto* time = w.findChild<QLineEdit*>("time");
+        const int textWidth = time->fontMetrics().horizontalAdvance(time->text());
+        QVERIFY2(time->width() >= textWidth + 5, qPrintable(QString("%1 < %2").arg(time->width()).arg(textWidth)));
     }
 
     // Play with all four modifiers shows the frame statistics, not sound.
@@ -472,6 +623,10 @@ private slots:
             QVERIFY2(named.contains(name), name);
         QAccessibleInterface* time = QAccessible::queryAccessibleInterface(w.findChild<QLineEdit*>("time"));
         QCOMPARE(time->text(QAccessible::Value), TimeText(w));
+        // The position's time also as its description, for readers that
+        // get only the number as its value.
+        QAccessibleInterface* position = QAccessible::queryAccessibleInterface(w.findChild<QSlider*>("position"));
+        QCOMPARE(position->text(QAccessible::Description), TimeText(w));
         QStringList menus;
         QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(w.menuBar());
         for (int i = 0; i < bar->childCount(); ++i) menus << bar->child(i)->text(QAccessible::Name);
@@ -500,6 +655,9 @@ private slots:
         QString errors;
         QCOMPARE(RunPlayer({"--exit-at-end", dir_.filePath("missing.mxd")}, "virtual:fast", &errors), 1);
         QVERIFY(errors.contains("File can not found : " + dir_.filePath("missing.mxd")));
+        const QString notMxd = WriteFile("notes.mxd", "These are notes, not sound.");
+        QCOMPARE(RunPlayer({"--exit-at-end", notMxd}, "virtual:fast", &errors), 1);
+        QVERIFY2(errors.contains("MXDPlayer: This is not an MXD file : " + notMxd), qPrintable(errors));
         QCOMPARE(RunPlayer({"--exit-at-end", speech_}, "virtual:fast,fail=open", &errors), 1);
         QVERIFY(errors.contains("MMSYSTEM32: "));
         QCOMPARE(RunPlayer({"--volume", "99999"}, "virtual:fast", &errors), 2);
