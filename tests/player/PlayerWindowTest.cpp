@@ -1,8 +1,9 @@
 // The player's window on the offscreen platform with the virtual sound
 // device: the command line, the commands and the buttons they leave, Repeat's
-// check, About's pause and resume, dragging the position, the frame
-// statistics chord, device errors, the accessibility tree, and the program
-// itself playing a file unattended into a capture.
+// check, About's pause and resume, dragging and clicking the position, the
+// keys, what is kept between runs, the frame statistics chord, device
+// errors, the accessibility tree, and the program itself playing a file
+// unattended into a capture.
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
@@ -24,7 +25,6 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSlider>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -175,10 +175,10 @@ class PlayerWindowTest : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY(dir_.isValid());
-        // The settings of this test and of the players it starts are its own.
-        QStandardPaths::setTestModeEnabled(true);
-        QSettings("Murmex", "MXDPlayer").clear();
+        // The settings of this test and of the players it starts are its own
+        // (also when another run of it goes on at the same time).
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir_.filePath("config")));
+        QVERIFY(QSettings("Murmex", "MXDPlayer").fileName().startsWith(dir_.path()));
         speech_ = dir_.filePath("speech sample.mxd");
         QProcess convert;
         convert.start(kBin + "/murmex", {"convert", MURMEX_FIXTURE_DIR "/speech-7221.wav", speech_});
