@@ -122,6 +122,9 @@ void PlayerWindow::BuildControls() {
     volume_->setAccessibleName(tr("Volume"));
     volume_->setRange(0, kVolumeRange);
     volume_->setValue(SavedVolumeSlider());
+    // One step of the arrow keys is one step of the boost above the middle,
+    // and as much again of the volume below it: a step that can be heard.
+    volume_->setSingleStep(256);
     volume_->setPageStep(256);
     levels->addWidget(speaker);
     levels->addWidget(volume_, 1);
