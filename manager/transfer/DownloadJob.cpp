@@ -50,7 +50,7 @@ DownloadJob::Step DownloadJob::DownloadOne(std::uint32_t folder, std::uint32_t s
     const std::string fileName = DecodedFileName(info, names_);
     const std::string path = pcFolder_ + fileName;
     run_.FrontEnd().SetCaption("DownLoad - " + fileName);
-    if (IsRegularFile(path) && !run_.FrontEnd().AskYesNo(Format(kReplaceQuestion, path.c_str()))) {
+    if (!MayReplace(path, info)) {
         done += info.length;
         run_.Progress(done);
         return Step::Next;
@@ -78,6 +78,15 @@ DownloadJob::Step DownloadJob::DownloadOne(std::uint32_t folder, std::uint32_t s
     }
     SetFileTimesFromStamp(path, info.stamp);
     return step;
+}
+
+bool DownloadJob::MayReplace(const std::string& path, const MessageInfo& info) {
+    if (!IsRegularFile(path)) return true;
+    if (replaceAll_) return *replaceAll_;
+    const ReplaceAnswer answer =
+        run_.FrontEnd().AskReplace({Format(kReplaceQuestion, path.c_str()), path, info.length, info.stamp});
+    if (answer == ReplaceAnswer::YesToAll || answer == ReplaceAnswer::NoToAll) replaceAll_ = answer == ReplaceAnswer::YesToAll;
+    return answer == ReplaceAnswer::Yes || answer == ReplaceAnswer::YesToAll;
 }
 
 DownloadJob::Step DownloadJob::CopyMessage(const MessageInfo& info, MessageCursor& cursor, std::FILE* file,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@ public:
 private:
     enum class Step { Next, Stop };
     Step DownloadOne(std::uint32_t folder, std::uint32_t slot, std::uint64_t& done);
+    // Whether the message may replace the PC file at path (asked when it exists).
+    bool MayReplace(const std::string& path, const MessageInfo& info);
     Step CopyMessage(const MessageInfo& info, MessageCursor& cursor, std::FILE* file, const std::string& path,
                      std::uint64_t& done);
 
@@ -31,6 +34,7 @@ private:
     std::vector<std::uint32_t> selection_;
     std::string pcFolder_;
     StoredNameCodec names_;
+    std::optional<bool> replaceAll_;  // set by Yes to All / No to All
 };
 
 }  // namespace murmex

@@ -6,13 +6,31 @@
 #include <cstdint>
 #include <string>
 
+#include "SlotDirectory.h"
+
 namespace murmex {
+
+// A download's target that is there already, and the message that would
+// replace it.
+struct ReplaceQuestion {
+    std::string text;  // "%s already exists.\nDo you want to replace it?"
+    std::string path;
+    std::uint32_t messageLength = 0;
+    DateStamp messageStamp{};
+};
+// The "to all" answers hold for the rest of the job.
+enum class ReplaceAnswer { Yes, YesToAll, No, NoToAll };
 
 class JobFrontEnd {
 public:
     virtual ~JobFrontEnd() = default;
     // A Yes/No question with the question icon; true for Yes.
     virtual bool AskYesNo(const std::string& text) = 0;
+    // Whether a download replaces a PC file; a plain Yes/No unless the front
+    // end offers more.
+    virtual ReplaceAnswer AskReplace(const ReplaceQuestion& question) {
+        return AskYesNo(question.text) ? ReplaceAnswer::Yes : ReplaceAnswer::No;
+    }
     // An error message box, owned by the progress window.
     virtual void ShowMessage(const std::string& text) = 0;
     virtual void SetCaption(const std::string& caption) = 0;

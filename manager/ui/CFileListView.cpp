@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "FileListTexts.h"
+#include "PaneDrops.h"
 #include "FolderTreeModel.h"
 #include "FileSelection.h"
 
@@ -16,6 +17,11 @@ namespace murmex::ui {
 CFileListView::CFileListView(QWidget* parent) : ListPane(views::kFileListColumns, tr("PC Files"), parent) {
     setObjectName("CFileListView");
     Model()->SetEditable(true);
+    Model()->SetDragData([this](const std::vector<int>& rows) {
+        std::vector<std::string> paths;
+        for (int row : rows) paths.push_back((folder_ + NameOf(row)).toStdString());
+        return ShowsVolumes() ? nullptr : FilesDrag(paths);
+    });
     connect(this, &ListPane::ColumnClicked, this, [this](int column) { SortBy(column, sort_.Toggle(column)); });
     // The facts follow the selection however it changes: mouse, keys, a
     // rubber band or an assistive tool.

@@ -2,12 +2,35 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "LabelledComboBox.h"
 #include "UiIds.h"
 
 namespace murmex::ui {
+
+namespace {
+
+// A command button that shows a ring in the highlight colour while it has
+// the focus, however the style draws focus.
+class CommandButton : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QToolButton::paintEvent(event);
+        if (!hasFocus()) return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 3, 3);
+    }
+};
+
+}  // namespace
 
 CIconMenu::CIconMenu(QWidget* parent) : QWidget(parent) {
     setObjectName("CIconMenu");
@@ -16,7 +39,7 @@ CIconMenu::CIconMenu(QWidget* parent) : QWidget(parent) {
     layout->setSpacing(6);
     connect_ = MakeButton(kIdConnect, tr("Connect"), ":/icons/connect.png");
     connect_->setCheckable(true);
-    folders_ = new QComboBox(this);
+    folders_ = new LabelledComboBox(this);
     folders_->setObjectName(QString::number(kIdFolderBox));
     folders_->setAccessibleName(tr("Folder"));
     folders_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -48,7 +71,7 @@ CIconMenu::CIconMenu(QWidget* parent) : QWidget(parent) {
 }
 
 QToolButton* CIconMenu::MakeButton(int id, const QString& text, const QString& icon, const QKeySequence& keys) {
-    auto* b = new QToolButton(this);
+    auto* b = new CommandButton(this);
     b->setObjectName(QString::number(id));
     b->setText(text);
     b->setAccessibleName(text);

@@ -59,6 +59,7 @@ CMainFrame::CMainFrame(QWidget* parent)
     statusBar()->addWidget(status_, 1);
     SetStatus(Q(Text(text::kReady)));
     UpdateTtsButton();
+    WatchDrops();
     refreshTimer_ = startTimer(kTimerIntervalMs);
     deviceTimer_ = startTimer(kTimerIntervalMs);
     resize(960, 560);

@@ -25,6 +25,7 @@
 #include "ListPane.h"
 
 class QAction;
+class QMimeData;
 class QLabel;
 class QMenu;
 class QSplitter;
@@ -91,6 +92,10 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     // Window parts.
@@ -114,7 +119,9 @@ private:
     void ShowRecorderFolder();
     void CheckDevice();
     void Upload();
+    void UploadFiles(std::vector<std::string> paths);
     void Download();
+    void DownloadTo(std::vector<std::uint32_t> items, const QByteArray& folder);
     void DeleteMessages();
     void RunJob(std::function<void(JobFrontEnd&)> work);
     // Runs work on a worker thread with the main window disabled until the
@@ -123,6 +130,20 @@ private:
     void UpdateToVr();
     // The TTS button: shown while the pad is installed, enabled while ours is not running.
     void UpdateTtsButton();
+
+    // Drops onto the panes and the window.
+    struct DropPlan {
+        enum class Kind { None, Refused, Upload, Download, Open } kind = Kind::None;
+        QString refusal;
+        std::vector<std::string> files;
+        std::vector<std::uint32_t> items;
+        QByteArray folder;
+    };
+    void WatchDrops();
+    std::vector<QWidget*> dropAreas_;  // the panes' viewports
+    DropPlan PlanDrop(QObject* target, const QMimeData* data, const QPoint& at) const;
+    // True when the event was a drag or drop and has been dealt with.
+    bool TakeDrop(QObject* target, QEvent* event);
 
     // Conversions of the selected files.
     enum class ConvertKind { ToWave, ToMxd };

@@ -2,12 +2,14 @@
 
 #include <QItemSelectionModel>
 #include <QListView>
+#include <QMimeData>
 #include <QTreeView>
 
 #include <unordered_map>
 
 #include "CRecorder.h"
 #include "ContinuationSelection.h"
+#include "PaneDrops.h"
 
 namespace murmex::ui {
 
@@ -36,6 +38,13 @@ CVRListView::CVRListView(QWidget* parent) : ListPane(views::kRecorderColumns, tr
     for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(IconView()), static_cast<QAbstractItemView*>(DetailsView())})
         view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     connect(this, &ListPane::ColumnClicked, this, &CVRListView::OnColumnClicked);
+    Model()->SetDragData([this](const std::vector<int>& rows) {
+        std::vector<std::uint32_t> items;
+        for (int row : rows) items.push_back(Model()->Row(row).data);
+        auto* data = new QMimeData;
+        data->setData(kMessagesFormat, EncodeMessages(items));
+        return data;
+    });
     const auto clickedOrReleased = [this] {
         SelectContinuations();
         emit StatusTextChanged();

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "IconListView.h"
 #include "Texts.h"
 
 namespace murmex::ui {
@@ -23,7 +24,7 @@ std::vector<PaneModel::Column> PaneColumns(std::span<const views::ColumnSpec> co
 ListPane::ListPane(std::span<const views::ColumnSpec> columns, const QString& accessibleName, QWidget* parent)
     : QStackedWidget(parent),
       model_(new PaneModel(PaneColumns(columns), this)),
-      icons_(new QListView(this)),
+      icons_(new IconListView(this)),
       details_(new QTreeView(this)),
       columns_(columns.begin(), columns.end()) {
     PaneModel* model = model_;
@@ -34,11 +35,15 @@ ListPane::ListPane(std::span<const views::ColumnSpec> columns, const QString& ac
         view->setSelectionMode(QAbstractItemView::ExtendedSelection);
         view->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
         view->setContextMenuPolicy(Qt::CustomContextMenu);
+        // Rows drag out; what a drop does the main frame decides, over the viewport.
+        view->setDragEnabled(true);
+        view->setDragDropMode(QAbstractItemView::DragOnly);
+        view->viewport()->setAcceptDrops(true);
         Wire(view);
     }
     icons_->setSelectionModel(details_->selectionModel());
+    // Every item as wide as its own name: names are never cut short.
     icons_->setResizeMode(QListView::Adjust);
-    icons_->setUniformItemSizes(true);
     details_->setRootIsDecorated(false);
     details_->setItemsExpandable(false);
     details_->setUniformRowHeights(true);

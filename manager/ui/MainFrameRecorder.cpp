@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QSettings>
 #include <QThread>
 
@@ -133,7 +134,13 @@ void CMainFrame::Upload() {
     std::vector<std::string> paths;
     for (const auto& entry : files_->SelectedEntries())
         if (!entry.folder) paths.push_back(entry.path.toStdString());
-    if (paths.empty()) return;
+    UploadFiles(std::move(paths));
+}
+
+void CMainFrame::UploadFiles(std::vector<std::string> paths) {
+    // Only files that are still there go up.
+    std::erase_if(paths, [](const std::string& p) { return !QFileInfo(QFile::decodeName(QByteArray::fromStdString(p))).isFile(); });
+    if (paths.empty() || job_ || !IsConnected()) return;
     const auto folder = static_cast<std::uint32_t>(iconMenu_->FolderSelection());
     // The upload's own WAVE Convert window, made when first needed.
     if (!uploadWaveConvert_) uploadWaveConvert_ = new WaveConvertDialog(this);
@@ -147,10 +154,11 @@ void CMainFrame::Upload() {
     });
 }
 
-void CMainFrame::Download() {
-    std::vector<std::uint32_t> items = recorderList_->SelectedItems();
-    if (items.empty() || currentFolder_.isEmpty()) return;
-    const std::string folder = currentFolder_.toStdString();
+void CMainFrame::Download() { DownloadTo(recorderList_->SelectedItems(), currentFolder_); }
+
+void CMainFrame::DownloadTo(std::vector<std::uint32_t> items, const QByteArray& target) {
+    if (items.empty() || target.isEmpty() || job_ || !IsConnected()) return;
+    const std::string folder = target.endsWith('/') ? target.toStdString() : target.toStdString() + '/';
     RunJob([this, items, folder, names = nameEncoding_->Codec()](JobFrontEnd& frontEnd) {
         DownloadJob job(recorder_, device_, frontEnd, items, folder);
         job.SetNameCodec(names);

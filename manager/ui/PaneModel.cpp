@@ -101,7 +101,19 @@ Qt::ItemFlags PaneModel::flags(const QModelIndex& index) const {
     if (!index.isValid()) return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
     if (editable_ && index.column() == 0) f |= Qt::ItemIsEditable;
+    if (dragData_) f |= Qt::ItemIsDragEnabled;
     return f;
+}
+
+QStringList PaneModel::mimeTypes() const { return {"text/uri-list"}; }
+
+QMimeData* PaneModel::mimeData(const QModelIndexList& indexes) const {
+    if (!dragData_) return nullptr;
+    std::vector<int> rows;
+    for (const QModelIndex& i : indexes) rows.push_back(i.row());
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return dragData_(rows);
 }
 
 bool PaneModel::setData(const QModelIndex& index, const QVariant& value, int role) {

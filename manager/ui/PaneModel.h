@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,9 @@ public:
     // order[i]: the row that goes to place i.
     void Reorder(const std::vector<std::size_t>& order);
     void SetEditable(bool editable) { editable_ = editable; }
+    // Rows can be dragged; what a drag of the rows carries.
+    using DragData = std::function<QMimeData*(const std::vector<int>& rows)>;
+    void SetDragData(DragData make) { dragData_ = std::move(make); }
 
     const std::vector<PaneRow>& Rows() const { return rows_; }
     const PaneRow& Row(int row) const { return rows_.at(static_cast<std::size_t>(row)); }
@@ -48,6 +52,8 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
 
 signals:
     // A label was edited: the view's owner decides whether the rename holds.
@@ -57,6 +63,7 @@ private:
     std::vector<Column> columns_;
     std::vector<PaneRow> rows_;
     bool editable_ = false;
+    DragData dragData_;
 };
 
 }  // namespace murmex::ui

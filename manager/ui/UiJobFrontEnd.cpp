@@ -1,6 +1,7 @@
 #include "UiJobFrontEnd.h"
 
 #include "Boxes.h"
+#include "ReplaceBox.h"
 #include "TransferProgressDialog.h"
 
 namespace murmex::ui {
@@ -9,6 +10,12 @@ UiJobFrontEnd::UiJobFrontEnd(TransferProgressDialog* dialog, std::function<void(
     : dialog_(dialog), onEnd_(std::move(onEnd)) {}
 
 bool UiJobFrontEnd::AskYesNo(const std::string& text) { return AskBoxFromWorker(dialog_, text); }
+
+ReplaceAnswer UiJobFrontEnd::AskReplace(const ReplaceQuestion& question) {
+    ReplaceAnswer answer = ReplaceAnswer::No;
+    QMetaObject::invokeMethod(dialog_, [&] { answer = ReplaceBox::Ask(dialog_, question); }, Qt::BlockingQueuedConnection);
+    return answer;
+}
 
 void UiJobFrontEnd::ShowMessage(const std::string& text) { ShowBoxFromWorker(dialog_, text); }
 

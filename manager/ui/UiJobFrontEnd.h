@@ -23,6 +23,7 @@ public:
     UiJobFrontEnd(TransferProgressDialog* dialog, std::function<void(std::uint32_t)> onEnd);
 
     bool AskYesNo(const std::string& text) override;
+    ReplaceAnswer AskReplace(const ReplaceQuestion& question) override;
     void ShowMessage(const std::string& text) override;
     void SetCaption(const std::string& caption) override;
     void ShowProgress(std::uint32_t elapsedMs, std::uint32_t total, std::uint32_t done) override;

@@ -666,6 +666,30 @@ Product version %1</source>
             <numerusform>カードから %n 件のメッセージを削除しますか? 元に戻すことはできません。</numerusform>
         </translation>
     </message>
+    <message>
+        <source>A job is running: the files were not sent to the recorder.</source>
+        <translation>処理の実行中です: ファイルはレコーダーに送られませんでした。</translation>
+    </message>
+    <message>
+        <source>The recorder is not connected: the files were not sent to it.</source>
+        <translation>レコーダーが接続されていません: ファイルは送られませんでした。</translation>
+    </message>
+    <message>
+        <source>A job is running: the messages were not copied.</source>
+        <translation>処理の実行中です: メッセージはコピーされませんでした。</translation>
+    </message>
+    <message>
+        <source>The recorder is not connected: the messages were not copied.</source>
+        <translation>レコーダーが接続されていません: メッセージはコピーされませんでした。</translation>
+    </message>
+    <message>
+        <source>Drop the messages onto a folder.</source>
+        <translation>メッセージはフォルダーの上にドロップしてください。</translation>
+    </message>
+    <message>
+        <source>A job is running: the dropped files were not opened.</source>
+        <translation>処理の実行中です: ドロップされたファイルは開かれませんでした。</translation>
+    </message>
 </context>
 <context>
     <name>murmex::ui::CVRListView</name>
@@ -736,6 +760,17 @@ Product version %1</source>
     <message>
         <source>&amp;Names on the Card</source>
         <translation>カード上の名前の文字コード(&amp;N)</translation>
+    </message>
+</context>
+<context>
+    <name>murmex::ui::ReplaceBox</name>
+    <message>
+        <source>On the PC: %1, %2</source>
+        <translation>PC 上: %1、%2</translation>
+    </message>
+    <message>
+        <source>On the recorder: %1, %2</source>
+        <translation>レコーダー上: %1、%2</translation>
     </message>
 </context>
 <context>

@@ -32,9 +32,15 @@ void ScriptedUser::Answer() {
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
         boxes << box->text();
         if (onBox) onBox(box);
-        const bool yes = answers.empty() ? true : answers.front();
-        if (!answers.empty()) answers.pop_front();
-        QAbstractButton* button = box->button(yes ? QMessageBox::Yes : QMessageBox::No);
+        QMessageBox::StandardButton wanted = QMessageBox::Yes;
+        if (!buttons.empty()) {
+            wanted = buttons.front();
+            buttons.pop_front();
+        } else if (!answers.empty()) {
+            wanted = answers.front() ? QMessageBox::Yes : QMessageBox::No;
+            answers.pop_front();
+        }
+        QAbstractButton* button = box->button(wanted);
         if (!button) button = box->button(QMessageBox::Ok);
         if (button) button->click();
         else box->done(0);

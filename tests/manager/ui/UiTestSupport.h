@@ -3,6 +3,7 @@
 // a job's worker to end.
 #pragma once
 
+#include <QMessageBox>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -34,6 +35,7 @@ class ScriptedUser : public QObject {
 public:
     ScriptedUser();
     std::deque<bool> answers;       // true Yes/OK, false No/Cancel
+    std::deque<QMessageBox::StandardButton> buttons;  // taken before answers
     std::deque<QString> files;      // for file dialogs
     std::function<void(QWidget*)> onDialog;  // called for other dialogs before OK
     std::function<void(QWidget*)> onBox;     // called for a message box before it is answered

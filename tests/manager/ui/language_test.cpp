@@ -135,7 +135,8 @@ private slots:
     }
 
     // A numbered box on the user-interface thread, and the replace question
-    // a download asks from its worker with Qt's Yes and No.
+    // a download asks from its worker with Qt's Yes, Yes to All, No and No to
+    // All.
     void BoxesFromTheWindowAndFromAWorkerReadJapanese() {
         test::CardWithMessages card(0xFF000021, 2);
         test::Desk desk;
@@ -162,7 +163,7 @@ private slots:
         QCOMPARE(desk.user.boxes.size(), 2);
         const QString question = desk.user.boxes[1];
         QVERIFY2(question.contains(first) && IsJapanese(question) && !question.contains("already exists"), qPrintable(question));
-        QCOMPARE(buttons.size(), 2);
+        QCOMPARE(buttons.size(), 4);
         for (const QString& b : buttons) QVERIFY2(IsJapanese(b), qPrintable(b));
         QCOMPARE(test::ReadFileBytes(desk.pc.File(first.toStdString())), (test::Bytes{'k', 'e', 'e', 'p'}));
     }

@@ -2,6 +2,8 @@
 // keys, view modes, the models' invariants, the accessible names, the
 // settings it keeps and the text-to-speech pad beside it.
 #include <QAbstractItemModelTester>
+#include <QAccessible>
+#include <QAccessibleTableInterface>
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -212,6 +214,88 @@ private slots:
                 for (QWidget* w : dialog->findChildren<QWidget*>()) found = found || w->accessibleName() == name;
             QVERIFY2(found, qPrintable(name));
         }
+    }
+
+    void ScreenReadersMeetTheFolderBoxByItsLabelAndEachRowOnce() {
+        test::Bench b(3);
+        test::WriteFileBytes(b.pc.File("notes.txt"), {'n'});
+        test::WriteFileBytes(b.pc.File("plan.txt"), {'p'});
+        QVERIFY(b.Connect());
+        QTRY_COMPARE(b.frame.RecorderList()->Model()->rowCount(), 3);
+        b.frame.Files()->Refresh();
+        QComboBox* box = b.frame.IconMenu()->FolderBox();
+        for (int entry : {0, 1}) {
+            box->setCurrentIndex(entry);
+            QAccessibleInterface* folder = QAccessible::queryAccessibleInterface(box);
+            QCOMPARE(folder->text(QAccessible::Name), QString("Folder"));
+            QCOMPARE(folder->text(QAccessible::Value), box->currentText());
+        }
+        box->setCurrentIndex(0);
+        QTRY_COMPARE(b.frame.RecorderList()->Model()->rowCount(), 3);
+        for (int mode : {kCmdLargeIcons, kCmdSmallIcons, kCmdList}) {
+            b.frame.Action(mode)->trigger();
+            for (ListPane* pane : {static_cast<ListPane*>(b.frame.Files()), static_cast<ListPane*>(b.frame.RecorderList())}) {
+                QAccessibleInterface* list = QAccessible::queryAccessibleInterface(pane->IconView());
+                const QStringList names = test::Column(*pane, 0);
+                QCOMPARE(list->childCount(), names.size());
+                for (int row = 0; row < names.size(); ++row) {
+                    QAccessibleInterface* item = list->child(row);
+                    QCOMPARE(item->role(), QAccessible::ListItem);
+                    QCOMPARE(item->text(QAccessible::Name), names[row]);
+                    QCOMPARE(list->indexOfChild(item), row);
+                }
+                // An assistive tool selects rows through the list's table.
+                pane->Selection()->clearSelection();
+                const int last = static_cast<int>(names.size()) - 1;
+                QVERIFY(list->tableInterface()->selectRow(last));
+                QCOMPARE(pane->SelectedRows(), std::vector<int>{last});
+                QVERIFY(list->child(last)->state().selected);
+                QVERIFY(!list->child(0)->state().selected);
+            }
+        }
+    }
+
+    void IconAndListModesShowWholeNames() {
+        // A long name between short ones, on the card.
+        test::Bench b(1);
+        const QByteArray longName = "minutes of the quarterly planning meeting.txt", shortName = "zz.txt";
+        for (const QByteArray& name : {longName, shortName}) test::WriteFileBytes(b.pc.File(name.toStdString()), {'m'});
+        QVERIFY(b.Connect());
+        QTRY_VERIFY(b.frame.Files()->RowOfName(shortName) >= 0);
+        test::ClickRow(*b.frame.Files(), b.frame.Files()->RowOfName(longName));
+        test::ClickRow(*b.frame.Files(), b.frame.Files()->RowOfName(shortName), Qt::ControlModifier);
+        QTest::mouseClick(b.frame.IconMenu()->ToVrButton(), Qt::LeftButton);
+        b.WaitForJob();
+        QTRY_COMPARE(b.frame.RecorderList()->Model()->rowCount(), 3);
+        const QStringList names = test::Column(*b.frame.RecorderList(), 0);
+        QCOMPARE(names[1], QString(longName));
+        for (int mode : {kCmdLargeIcons, kCmdSmallIcons, kCmdList}) {
+            b.frame.Action(mode)->trigger();
+            QListView* view = b.frame.RecorderList()->IconView();
+            view->doItemsLayout();
+            for (int row = 0; row < names.size(); ++row) {
+                const int room = view->visualRect(b.frame.RecorderList()->Model()->index(row, 0)).width();
+                const int needed = view->fontMetrics().horizontalAdvance(names[row]);
+                QVERIFY2(room >= needed, qPrintable(QString("%1: %2 < %3").arg(names[row]).arg(room).arg(needed)));
+            }
+        }
+    }
+
+    void TheCommandButtonsShowAFocusRing() {
+        test::Desk d;
+        QApplication::setActiveWindow(&d.frame);
+        QTRY_VERIFY(QApplication::activeWindow() == &d.frame);
+        QToolButton* connect = d.frame.IconMenu()->ConnectButton();
+        const QColor ring = connect->palette().color(QPalette::Highlight);
+        const auto ringShown = [&] {
+            // The left edge, halfway down.
+            const QColor c = connect->grab().toImage().pixelColor(2, connect->height() / 2);
+            return std::abs(c.red() - ring.red()) + std::abs(c.green() - ring.green()) + std::abs(c.blue() - ring.blue()) < 24;
+        };
+        QVERIFY(!ringShown());
+        connect->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(connect->hasFocus());
+        QVERIFY(ringShown());
     }
 
     void ClosingKeepsTheGeometryThePaneWidthsAndTheViewMode() {

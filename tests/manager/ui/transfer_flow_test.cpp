@@ -1,7 +1,9 @@
 // The recorder buttons and the conversions as a user drives them: ToPC,
 // ToVr, Delete, Cancel, a refused replace, sorting, and the conversions with
 // their mode question and WAVE Convert window.
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QPushButton>
@@ -84,11 +86,52 @@ private slots:
         b.WaitForJob();
         QVERIFY(heldWhileRunning);
         QCOMPARE(b.user.boxes.size(), 1);
-        QVERIFY(b.user.boxes[0].endsWith("already exists.\nDo you want to replace it?"));
+        QVERIFY(b.user.boxes[0].contains("already exists.\nDo you want to replace it?"));
         QCOMPARE(test::ReadFileBytes(b.pc.File(first.toStdString())), (test::Bytes{'k', 'e', 'e', 'p'}));
         // Cancelled before the second message.
         QVERIFY(!std::filesystem::exists(b.pc.File(Column(*b.frame.RecorderList(), 0)[1].toStdString())));
         QVERIFY(b.frame.MainEnabled());
+    }
+
+    void TheReplaceQuestionAnswersForOneFileOrForAll() {
+        Bench b(4);
+        QVERIFY(b.Connect());
+        QTRY_COMPARE(b.frame.RecorderList()->Model()->rowCount(), 4);
+        const QStringList names = Column(*b.frame.RecorderList(), 0);
+        const test::Bytes kept{'k', 'e', 'p', 't'};
+        const auto writeAll = [&] {
+            for (const QString& name : names) test::WriteFileBytes(b.pc.File(name.toStdString()), kept);
+        };
+        const auto isKept = [&](int i) { return test::ReadFileBytes(b.pc.File(names[i].toStdString())) == kept; };
+        const auto toPc = [&] {
+            b.frame.RecorderList()->SelectAll();
+            QTest::mouseClick(b.frame.IconMenu()->ToPcButton(), Qt::LeftButton);
+            b.WaitForJob();
+        };
+        writeAll();
+        const QDateTime written = QFileInfo(QString::fromStdString(b.pc.File(names[0].toStdString()))).lastModified();
+        QList<QMessageBox::StandardButtons> offered;
+        b.user.onBox = [&](QWidget* w) { offered << static_cast<QMessageBox*>(w)->standardButtons(); };
+
+        // Yes, No, then Yes to All: the fourth file is replaced unasked.
+        b.user.buttons = {QMessageBox::Yes, QMessageBox::No, QMessageBox::YesToAll};
+        toPc();
+        QCOMPARE(b.user.boxes.size(), 3);
+        QCOMPARE(offered[0], QMessageBox::Yes | QMessageBox::YesToAll | QMessageBox::No | QMessageBox::NoToAll);
+        QVERIFY(!isKept(0) && isKept(1) && !isKept(2) && !isKept(3));
+        // Both sides' sizes and dates as the two lists show them.
+        const QString first = b.user.boxes[0];
+        QVERIFY2(first.contains("On the PC: 1KB, " + written.toString("yyyy-MM-dd hh:mm")), qPrintable(first));
+        const QString message = Column(*b.frame.RecorderList(), 1)[0] + ", " + Column(*b.frame.RecorderList(), 3)[0];
+        QVERIFY2(first.contains("On the recorder: " + message), qPrintable(first));
+
+        // No to All keeps every file after one question.
+        writeAll();
+        b.user.boxes.clear();
+        b.user.buttons = {QMessageBox::NoToAll};
+        toPc();
+        QCOMPARE(b.user.boxes.size(), 1);
+        QVERIFY(isKept(0) && isKept(1) && isKept(2) && isKept(3));
     }
 
     void ToVrStoresFilesAndDeleteRenumbers() {
