@@ -12,9 +12,12 @@
 
 #include "AcmConverter.h"
 #include "BridgeCard.h"
+#include "ByteOrder.h"
 #include "DownloadJob.h"
+#include "ErasedRun.h"
 #include "JobTestSupport.h"
 #include "NativeFileHeader.h"
+#include "ShapedHiss.h"
 #include "SpeechMetrics.h"
 #include "SpeechWavConverter.h"
 #include "TrueSpeechDriver.h"
@@ -170,6 +173,40 @@ TEST_F(SpeechWavCard, PcmWavGoesUpAsVoiceAndComesBackAsTheSameSpeech) {
         EXPECT_GE(match.envelopeCorrelation, 0.88);
         EXPECT_LE(match.logSpectralDistanceDb, 9.3);
     }
+}
+
+// Hiss whose first frame the encoder's best parameters would pack with four
+// 0xFF bytes in a row, which the card would read as the message's end. The
+// converted copy meets the same whole-message check as any speech WAV
+// before anything is written; the encoder's frames pass it, so the message
+// goes up, and reads back, whole.
+TEST_F(SpeechWavCard, HissThatCouldEndEarlyGoesUpWhole) {
+    const auto hiss = acm::test::ShapedHiss(acm::test::kBrightHiss, 3000, 1, 480);
+    Bytes samples(hiss.size() * 2);
+    for (std::size_t i = 0; i < hiss.size(); ++i) WriteLE16(samples, 2 * i, static_cast<std::uint16_t>(hiss[i]));
+    const std::string path = pc_ + "hiss.wav";
+    {
+        std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
+        ASSERT_TRUE(file && WaveHeaderWriter(file.get(), kPcm8k, static_cast<std::uint32_t>(samples.size())));
+        ASSERT_EQ(std::fwrite(samples.data(), 1, samples.size(), file.get()), samples.size());
+    }
+    {
+        MountedCard card(image_);
+        ASSERT_TRUE(card.Mount());
+        RecordingConversion conversion;
+        SpeechWavConverter converter(conversion);
+        ScriptedFrontEnd fe;
+        const JobOutcome outcome = UploadJob(card.Recorder(), card.Device(), fe, {path}, 1, &converter).Run();
+        EXPECT_FALSE(outcome.errors);
+        EXPECT_TRUE(fe.messages.empty()) << fe.messages.front();
+    }
+    MountedCard again(image_);
+    ASSERT_TRUE(again.Mount());
+    ASSERT_EQ(again.Recorder().GetMessageCount(0), 1u);
+    const auto message = ReadMessageData(again.Recorder(), again.Device(), 0, 0);
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->size(), 2u * 32);
+    EXPECT_TRUE(EndsBeforeErasedRun(*message));
 }
 
 // A cancel while the file is being converted: the job stops there, with no

@@ -8,12 +8,12 @@
 #include <cstdlib>
 #include <cstdio>
 #include <limits>
-#include <random>
 #include <vector>
 
 #include "AcmTestSupport.h"
 #include "ErasedRun.h"
 #include "GsmDriver.h"
+#include "ShapedHiss.h"
 #include "SpeechMetrics.h"
 #include "TrueSpeechDriver.h"
 
@@ -129,47 +129,15 @@ TEST(TrueSpeechEdges, HardSoundsStayBounded) {
     }
 }
 
-// Hiss through an all-pole filter of the predictor's order, given by its
-// reflection coefficients, at an RMS level: noise the predictor takes at
-// the edges of its codebooks, with no pitch to follow. The noise is drawn
-// from the generator's raw output, the same on every standard library.
-std::vector<std::int16_t> ShapedHiss(const std::array<double, 8>& k, double rms, unsigned seed, std::size_t samples) {
-    std::array<double, 9> a{1};
-    for (std::size_t m = 0; m < k.size(); ++m) {
-        std::array<double, 9> next = a;
-        for (std::size_t j = 1; j <= m; ++j) next[j] = a[j] + k[m] * a[m + 1 - j];
-        next[m + 1] = k[m];
-        a = next;
-    }
-    constexpr std::size_t kSettle = 200;
-    std::mt19937 generator(seed);
-    std::vector<double> y(samples + kSettle, 0);
-    for (std::size_t n = k.size(); n < y.size(); ++n) {
-        double v = 0;
-        for (int i = 0; i < 4; ++i) v += static_cast<double>(generator()) / 4294967296.0 - 0.5;
-        for (std::size_t j = 1; j < a.size(); ++j) v -= a[j] * y[n - j];
-        y[n] = v;
-    }
-    double energy = 0;
-    for (std::size_t n = kSettle; n < y.size(); ++n) energy += y[n] * y[n];
-    const double gain = rms / std::sqrt(energy / static_cast<double>(samples));
-    std::vector<std::int16_t> pcm(samples);
-    for (std::size_t i = 0; i < samples; ++i)
-        pcm[i] = static_cast<std::int16_t>(std::lround(std::clamp(y[i + kSettle] * gain, -32768.0, 32767.0)));
-    return pcm;
-}
-
 // The speech-WAV cards find a message's end where erased bytes begin, so no
-// frame may hold four 0xFF bytes in a row or end in one. Short clips of
-// bright hiss, each a recording of its own, make the best parameters pack
-// to such frames now and then (a few of these eighty would); every frame
-// that comes out is one the card gives back, and the sound stays near the
-// input's level.
+// frame may hold four 0xFF bytes in a row or end in one. A few of these
+// eighty clips of bright hiss would make such frames; every frame that
+// comes out is one the card gives back, and the sound is no louder than
+// what went in.
 TEST(TrueSpeechEdges, NoFrameEndsAMessageEarly) {
-    const std::array<double, 8> bright = {0.405, 0.165, -0.433, -0.212, 0.342, 0.898, 0.796, 0.916};
     for (unsigned seed = 0; seed < 80; ++seed) {
         SCOPED_TRACE(seed);
-        const auto pcm = ShapedHiss(bright, 3000, seed, 2 * 240);
+        const auto pcm = ShapedHiss(kBrightHiss, 3000, seed, 2 * 240);
         MmResult code = ~0u;
         const auto coded = Convert(kPcm, TrueSpeechDriver::Format(), Bytes16(pcm), &code);
         ASSERT_EQ(code, MMSYSERR_NOERROR);
