@@ -44,7 +44,10 @@ bool StagedFile::Open(const std::string& target) {
     if (destination.empty()) return false;
     struct stat existing {};
     const bool exists = ::stat(destination.c_str(), &existing) == 0;
-    if (exists && (!S_ISREG(existing.st_mode) || ::access(destination.c_str(), W_OK) != 0)) return false;
+    // A file nobody may write is one its owner made read-only: it is kept
+    // whoever asks, as the owner could not write it either.
+    const bool readOnly = (existing.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    if (exists && (!S_ISREG(existing.st_mode) || readOnly || ::access(destination.c_str(), W_OK) != 0)) return false;
 
     const std::string folder = FolderOf(destination);
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {

@@ -16,7 +16,8 @@ public:
     StagedFile& operator=(const StagedFile&) = delete;
 
     // Creates the temporary file in the target's folder. A target that exists
-    // must be a file we may write (as opening it for writing would need);
+    // must be a file we may write (as opening it for writing would need),
+    // and one somebody may write: a read-only file is kept even for root;
     // its permissions go to the new file. A symbolic link is followed, so the
     // file it names is the one replaced. False when nothing could be created.
     bool Open(const std::string& target);

@@ -1,11 +1,15 @@
 // The download, upload and delete jobs on real card images of a
 // representative set of variants, through the real store and device.
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -450,6 +454,29 @@ unsigned Permissions(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
+// While it lives, this thread reads and writes files by their permissions
+// alone, as a user does: root's overriding of them is set aside (the jobs
+// run on the calling thread in these tests).
+class FilePermissionsApply {
+public:
+    FilePermissionsApply() {
+        if (::syscall(SYS_capget, &header_, saved_) != 0) return;
+        __user_cap_data_struct reduced[2] = {saved_[0], saved_[1]};
+        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        changed_ = ::syscall(SYS_capset, &header_, reduced) == 0;
+    }
+    ~FilePermissionsApply() {
+        if (changed_) ::syscall(SYS_capset, &header_, saved_);
+    }
+    FilePermissionsApply(const FilePermissionsApply&) = delete;
+    FilePermissionsApply& operator=(const FilePermissionsApply&) = delete;
+
+private:
+    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved_[2]{};
+    bool changed_ = false;
+};
+
 // What does not depend on the layout, on one card.
 class OneCard : public JobsOnCard {};
 
@@ -505,6 +532,49 @@ TEST_P(OneCard, ReplacedFileKeepsPermissionsAndLinks) {
     EXPECT_EQ(FilesIn(elsewhere), (std::map<std::string, Bytes>{{"a-copy.txt", a}}));
     EXPECT_EQ(Permissions(real), 0604u);
     EXPECT_EQ(Permissions(out_ + "MsgA002-b.txt"), 0600u);
+}
+
+// A PC file that cannot be opened, or that shrinks while it goes up, is
+// named ("Can not read file"); a message begun for it keeps the length it
+// was made with, and the next file still goes up whole.
+TEST_P(OneCard, UnreadableOrShrinkingPcFileIsNamedAndTheNextGoesUpWhole) {
+    const Bytes big = Pattern(3 * V().blockSize, 21);
+    const Bytes next = Pattern(5000, 22);
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& path, ScriptedFrontEnd& fe)> spoil;
+        std::uint32_t messagesBefore;  // made for the spoilt file
+    };
+    const Case cases[] = {
+        {"cannot be opened", [](const std::string& path, ScriptedFrontEnd&) { ::chmod(path.c_str(), 0); }, 0},
+        {"shrinks mid-upload",
+         [](const std::string& path, ScriptedFrontEnd& fe) {
+             fe.onProgress = [path](const ScriptedFrontEnd::Figures& f) {
+                 if (f.done > 0) ::truncate(path.c_str(), 100);
+             };
+         },
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakeFormattedImage(V(), image_);
+        card_ = Remount();
+        const std::string spoilt = PcFile("big.bin", big);
+        const std::string later = PcFile("next.bin", next);
+        ScriptedFrontEnd fe;
+        c.spoil(spoilt, fe);
+        JobOutcome outcome;
+        {
+            FilePermissionsApply asAUser;
+            outcome = Upload(fe, {spoilt, later});
+        }
+        EXPECT_TRUE(outcome.errors);
+        EXPECT_EQ(fe.messages, std::vector<std::string>{"Can not read file : " + spoilt});
+        card_ = Remount();
+        ASSERT_EQ(Rec().GetMessageCount(0), c.messagesBefore + 1);
+        EXPECT_EQ(ReadMessageData(Rec(), card_->StoreDevice(), 0, c.messagesBefore), DataMessage("next.bin", next));
+        ::chmod(spoilt.c_str(), 0600);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, OneCard, ::testing::Values(0xFF000003u), VariantName);

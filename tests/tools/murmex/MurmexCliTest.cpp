@@ -51,6 +51,14 @@ TEST_F(MurmexCli, ReplacingAnExistingFileNeedsAYes) {
     EXPECT_NE(asked.err.find("already exists."), std::string::npos);
     EXPECT_EQ(Run("--image card.tmf get MsgA001-a.txt -o pc --yes").status, 0);
     EXPECT_EQ(ReadFile(dir_ / "pc/MsgA001-a.txt"), "card copy");
+    // A file made read-only is kept even with a yes (and for root), and the
+    // user is told.
+    WriteFile(dir_ / "pc/MsgA001-a.txt", "mine");
+    fs::permissions(dir_ / "pc/MsgA001-a.txt", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const Result readOnly = Run("--image card.tmf get MsgA001-a.txt -o pc --yes");
+    EXPECT_EQ(readOnly.status, 1);
+    EXPECT_NE(readOnly.err.find("Can not create file : pc/MsgA001-a.txt"), std::string::npos) << readOnly.err;
+    EXPECT_EQ(ReadFile(dir_ / "pc/MsgA001-a.txt"), "mine");
 }
 
 TEST_F(MurmexCli, AnUnmarkedCardAsksAboutRecordModes) {

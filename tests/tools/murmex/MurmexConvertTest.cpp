@@ -38,6 +38,24 @@ TEST_F(MurmexCli, ConvertEncodesAndDecodes) {
     EXPECT_TRUE(fs::exists(dir_ / "out/a.wav"));
 }
 
+// Only 16-bit mono PCM at the voice rate goes to the encoder as it is; a
+// WAV at that rate in stereo or 8 bits goes through the audio compression
+// manager first, so the message lasts as long as the sound (taken as it
+// is, stereo would last twice as long, 8 bits half).
+TEST_F(MurmexCli, ConvertTakesOnlyVoicePcmAsItIs) {
+    constexpr std::uint32_t kFrames = 50 * 160;
+    WriteToneWav(dir_ / "mono.wav", 7221, kFrames * 2);
+    WriteToneWav(dir_ / "stereo.wav", 7221, kFrames * 2 * 2, 2);
+    WriteTone8Wav(dir_ / "eight.wav", 7221, kFrames);
+    WriteTone8Wav(dir_ / "eight-stereo.wav", 7221, kFrames, 2);
+    for (const char* name : {"mono", "stereo", "eight", "eight-stereo"}) {
+        SCOPED_TRACE(name);
+        const Result r = Run(std::string("convert ") + name + ".wav " + name + ".mxd");
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(MxdSamples(dir_ / (std::string(name) + ".mxd")), kFrames);
+    }
+}
+
 // A target that is the source, by name or through a link, would be emptied
 // before it is read. Refused with a message, exit status 1, source kept.
 TEST_F(MurmexCli, ConvertRefusesATargetThatIsTheSource) {
@@ -230,19 +248,23 @@ TEST_F(MurmexCli, ConvertMakesMxdOfATrueSpeechWav) {
 }
 
 // A True Speech WAV whose record the format's frames cannot be read by is
-// refused with what is wrong with it.
-TEST_F(MurmexCli, ConvertFormatNamesWhatIsWrongWithATrueSpeechRecord) {
+// refused with what is wrong with it, by convert-format and by put onto a
+// speech-WAV card alike (one check), and nothing is written.
+TEST_F(MurmexCli, ConvertFormatAndPutNameWhatIsWrongWithATrueSpeechRecord) {
     WriteToneWav(dir_ / "in.wav", 8000, 8000 * 2);
     ASSERT_EQ(Run("convert-format in.wav ts.wav --tag 34").status, 0);
     const std::vector<std::uint8_t> ts = ReadAll(dir_ / "ts.wav");
     const std::vector<std::uint8_t> frames(ts.begin() + 78, ts.end());
+    const auto with = [&ts](std::size_t at, std::uint32_t value, std::size_t bytes) {
+        std::vector<std::uint8_t> b = ts;
+        for (std::size_t i = 0; i < bytes && at + i < b.size(); ++i) b[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+        return b;
+    };
     struct Case {
         const char* name;
         std::vector<std::uint8_t> bytes;
         const char* says;
     };
-    std::vector<std::uint8_t> badAlign = ts;
-    badAlign[32] = 30;
     // The same record without its extra bytes, in an 18-byte format chunk.
     std::vector<std::uint8_t> noExtra(ts.begin(), ts.begin() + 38);
     noExtra[16] = 18;
@@ -251,17 +273,27 @@ TEST_F(MurmexCli, ConvertFormatNamesWhatIsWrongWithATrueSpeechRecord) {
     for (int i = 0; i < 4; ++i) noExtra.push_back(static_cast<std::uint8_t>(frames.size() >> (8 * i)));
     noExtra.insert(noExtra.end(), frames.begin(), frames.end());
     const Case cases[] = {
-        {"wrong block alignment", badAlign, "bad.wav has a block alignment of 30 bytes; True Speech frames are 32"},
-        {"no extra bytes", noExtra,
-         "bad.wav has 0 extra bytes in its format record; True Speech needs 32, giving 240 samples a block"},
+        {"16 kHz", with(24, 16000, 4), "16000 Hz; True Speech has 8000"},
+        {"two channels", with(22, 2, 2), "2 channels; True Speech has 1"},
+        {"block alignment 0", with(32, 0, 2), "a block alignment of 0 bytes; True Speech frames are 32"},
+        {"block alignment 30", with(32, 30, 2), "a block alignment of 30 bytes; True Speech frames are 32"},
+        {"65535 samples a block", with(40, 65535, 2),
+         "65535 samples a block in its format record; True Speech has 240"},
+        {"no extra bytes", noExtra, "0 extra bytes in its format record; True Speech needs 32, giving 240 samples a block"},
     };
+    ASSERT_EQ(Run("format card.tmf --variant 0xFF000005").status, 0);
+    const std::string card = ReadFile(dir_ / "card.tmf");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WriteFile(dir_ / "bad.wav", std::string(c.bytes.begin(), c.bytes.end()));
-        const Result r = Run("convert-format bad.wav out.wav --rate 8000");
-        EXPECT_EQ(r.status, 1);
-        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        const Result converted = Run("convert-format bad.wav out.wav --rate 8000");
+        EXPECT_EQ(converted.status, 1);
+        EXPECT_NE(converted.err.find(std::string("bad.wav has ") + c.says), std::string::npos) << converted.err;
         EXPECT_FALSE(fs::exists(dir_ / "out.wav"));
+        const Result put = Run("--image card.tmf put bad.wav");
+        EXPECT_EQ(put.status, 1);
+        EXPECT_NE(put.err.find(std::string("Type mismatch) : bad.wav (") + c.says + ")"), std::string::npos) << put.err;
+        EXPECT_TRUE(ReadFile(dir_ / "card.tmf") == card);
     }
 }
 

@@ -105,6 +105,30 @@ TEST_F(MurmexFsck, JsonReportReadsBackAndRepairKeepsTheIntactMessage) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "back"), fs::directory_iterator()), 1);
 }
 
+// Two messages of one folder that cannot be read at all: removing the first
+// moves the later slots up, so the repair must not then remove the slot
+// number the second had, which by then holds an intact message.
+TEST_F(MurmexFsck, RepairRemovesTwoLostMessagesOfOneFolderAndKeepsTheRest) {
+    ASSERT_EQ(Run("format card.tmf --force --variant 0xFF000021").status, 0);
+    std::string names;
+    for (int i = 1; i <= 4; ++i) {
+        WriteFile(dir_ / ("m" + std::to_string(i) + ".doc"), RandomBytes(3000, 10 + i));
+        names += " m" + std::to_string(i) + ".doc";
+    }
+    ASSERT_EQ(Run("--image card.tmf put" + names).status, 0);
+    constexpr int kFirstMessageBlock = 6;  // one block each, in order
+    PutBlock(kFirstMessageBlock, '\xff');
+    PutBlock(kFirstMessageBlock + 2, '\xff');
+    const Result repaired = Run("--image card.tmf fsck --repair --yes");
+    EXPECT_EQ(repaired.status, 1) << repaired.out << repaired.err;
+    EXPECT_NE(repaired.out.find("repaired 2 problem(s)"), std::string::npos) << repaired.out;
+    EXPECT_EQ(Run("--image card.tmf fsck").status, 0);
+    ASSERT_EQ(Run("--image card.tmf get -o back").status, 0);
+    EXPECT_EQ(ReadFile(dir_ / "back/MsgA001-m2.doc"), ReadFile(dir_ / "m2.doc"));
+    EXPECT_EQ(ReadFile(dir_ / "back/MsgA002-m4.doc"), ReadFile(dir_ / "m4.doc"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "back"), fs::directory_iterator()), 2);
+}
+
 TEST_F(MurmexFsck, JsonNamesAMessageStoredInACodePageInUtf8) {
     ASSERT_EQ(Run("format card.tmf --force --variant 0xFF000021").status, 0);
     WriteFile(dir_ / "\u65e5\u672c.doc", RandomBytes(40000, 3));
