@@ -1,5 +1,6 @@
 #include "CMessageStore.h"
 
+#include "RecoveryCopyView.h"
 #include "RecoveryScan.h"
 
 namespace murmex {
@@ -31,19 +32,45 @@ int CMessageStore::MountAsDetected(BlockDevice& device, TwoModeQuestion& questio
 // does not is searched for a recovery copy.
 int CMessageStore::Mount(BlockDevice& device, TwoModeQuestion& question, CopyRecovery recovery) {
     recovered_ = false;
+    readOnlyView_.reset();
+    readOnlyReason_.clear();
     if (MountAsDetected(device, question)) return 1;
     if (recovery == CopyRecovery::LeaveCard) return 0;
     const CopyScan scan = ScanForRecoveryCopies(device);
-    if (!scan.valid || !RestoreRecoveryCopy(device, *scan.valid)) return 0;
-    for (const FoundCopy& torn : scan.torn) EraseRecoveryCopy(device, torn);
-    if (!MountAsDetected(device, question)) return 0;
-    recovered_ = true;
-    if (notice_) notice_(kRecoveredDirectoryNotice);
+    if (!scan.valid) return 0;
+    const bool restored = RestoreRecoveryCopy(device, *scan.valid);
+    const std::string failure = restored ? std::string() : device.GetErrorText();
+    if (restored)
+        for (const FoundCopy& torn : scan.torn) EraseRecoveryCopy(device, torn);
+    // A restore that failed only in erasing the copy left the block whole.
+    if (MountAsDetected(device, question)) {
+        recovered_ = true;
+        if (notice_) notice_(kRecoveredDirectoryNotice);
+        return 1;
+    }
+    if (restored) return 0;
+    return MountFromCopy(device, question, *scan.valid, failure);
+}
+
+// The card as the copy says its lost block was, read-only: the block could
+// not be put back, and writing anything else would build on a system area
+// the card no longer holds.
+int CMessageStore::MountFromCopy(BlockDevice& device, TwoModeQuestion& question, const FoundCopy& copy,
+                                 const std::string& failure) {
+    auto view = std::make_unique<RecoveryCopyView>(device, copy);
+    device.SetCardSize(16);
+    if (!MountAsDetected(*view, question)) return 0;
+    readOnlyReason_ = "block " + std::to_string(view->TargetBlock()) + " of the card's system area cannot be rewritten" +
+                      (failure.empty() ? "" : " (" + failure + ")") + ": the card is read from the recovery copy in block " +
+                      std::to_string(view->CopyBlock()) +
+                      " and can only be read; save its messages, then the card needs reformatting";
+    readOnlyView_ = std::move(view);
+    if (notice_) notice_(readOnlyReason_);
     return 1;
 }
 
 int CMessageStore::WriteBack() {
-    return Ask(0, [&](CardLayout& l) { return l.WriteBack(); });
+    return Change(0, [&](CardLayout& l) { return l.WriteBack(); });
 }
 
 std::uint32_t CMessageStore::GetBlockCount() const {
@@ -71,15 +98,15 @@ std::uint32_t CMessageStore::OffsetInBlock(std::uint32_t firstAddress, std::uint
 }
 
 std::uint32_t CMessageStore::ExtendChain(std::uint32_t firstAddress, std::uint32_t offset) {
-    return Ask(CardLayout::kNoAddress, [&](CardLayout& l) { return l.ExtendChain(firstAddress, offset); });
+    return Change(CardLayout::kNoAddress, [&](CardLayout& l) { return l.ExtendChain(firstAddress, offset); });
 }
 
 std::uint32_t CMessageStore::ExtendRemaining(std::uint32_t firstAddress, std::uint32_t offset) {
-    return Ask(0, [&](CardLayout& l) { return l.ExtendRemaining(firstAddress, offset); });
+    return Change(0, [&](CardLayout& l) { return l.ExtendRemaining(firstAddress, offset); });
 }
 
 int CMessageStore::FreeBlock(std::uint32_t address) {
-    return Ask(0, [&](CardLayout& l) { return l.FreeBlock(address); });
+    return Change(0, [&](CardLayout& l) { return l.FreeBlock(address); });
 }
 
 std::uint32_t CMessageStore::GetFolderCount() const {
@@ -107,7 +134,7 @@ std::optional<StoredMessage> CMessageStore::GetMessageInfo(std::uint32_t folder,
 }
 
 int CMessageStore::RemoveSlot(std::uint32_t folder, std::uint32_t slot) {
-    return Ask(0, [&](CardLayout& l) { return l.RemoveSlot(folder, slot); });
+    return Change(0, [&](CardLayout& l) { return l.RemoveSlot(folder, slot); });
 }
 
 std::string CMessageStore::GetMessageFileName(std::uint32_t folder, std::uint32_t slot) const {
@@ -124,7 +151,7 @@ std::uint8_t CMessageStore::GetRecordKind(std::uint32_t folder, std::uint32_t sl
 
 std::optional<std::uint32_t> CMessageStore::CreateMessage(std::uint32_t folder, const DateStamp& stamp,
                                                           std::uint32_t length, std::uint8_t type) {
-    return Ask(std::nullopt, [&](CardLayout& l) { return l.CreateMessage(folder, stamp, length, type); });
+    return Change(std::nullopt, [&](CardLayout& l) { return l.CreateMessage(folder, stamp, length, type); });
 }
 
 int CMessageStore::WriteFileHeader(std::uint8_t type, std::uint32_t length, std::FILE* file) const {

@@ -17,6 +17,7 @@
 #include "BlockDevice.h"
 #include "CardLayout.h"
 #include "NativeFileHeader.h"
+#include "RecoveryScan.h"
 #include "VariantDetector.h"
 
 namespace murmex {
@@ -31,10 +32,18 @@ public:
     // Detects the variant, keeps its code whatever it is, and mounts that
     // layout. When that fails and the card holds a recovery copy of its
     // system or link block, the copy is put back and the card mounted again;
-    // the notice hook then hears kRecoveredDirectoryNotice once.
+    // the notice hook then hears kRecoveredDirectoryNotice once. When the
+    // copy cannot be put back (the block can no longer be erased or
+    // written), the card is mounted read-only with the copy standing in for
+    // the block, and the notice hook hears ReadOnlyReason() once.
     int Mount(BlockDevice& device, TwoModeQuestion& question, CopyRecovery recovery = CopyRecovery::Restore);
     void SetNoticeHook(std::function<void(const std::string&)> hook) { notice_ = std::move(hook); }
     bool RecoveredAtLastMount() const { return recovered_; }
+    // Mounted from a recovery copy that could not be put back: messages read
+    // as ever, but nothing is created, removed, allocated, freed or written
+    // back. The reason says which block failed and what to do.
+    bool IsReadOnly() const { return readOnlyView_ != nullptr; }
+    const std::string& ReadOnlyReason() const { return readOnlyReason_; }
     int WriteBack();
     // Passed to every layout (CardLayout::SetRecoveryCopies); for the benchmark.
     void SetRecoveryCopies(bool on) {
@@ -81,11 +90,22 @@ private:
         return layout ? op(*layout) : none;
     }
 
+    // The same for operations that change the card, which a read-only
+    // store refuses.
+    template <class Op>
+    std::invoke_result_t<Op, CardLayout&> Change(std::invoke_result_t<Op, CardLayout&> refused, Op op) {
+        return IsReadOnly() ? refused : Ask(refused, op);
+    }
+
     std::vector<std::unique_ptr<CardLayout>> layouts_;  // one per variant, in table order
     int MountAsDetected(BlockDevice& device, TwoModeQuestion& question);
+    // `failure`: the device's words for why the copy could not be put back.
+    int MountFromCopy(BlockDevice& device, TwoModeQuestion& question, const FoundCopy& copy, const std::string& failure);
 
     std::uint32_t code_ = 0;
     bool recovered_ = false;
+    std::unique_ptr<BlockDevice> readOnlyView_;  // what the layout reads through when read-only
+    std::string readOnlyReason_;
     std::function<void(const std::string&)> notice_;
 };
 

@@ -72,7 +72,10 @@ private:
 };
 
 // A card that does not mount gets its recovery copy back; what else it
-// needs shows in the check of the card that then mounts.
+// needs shows in the check of the card that then mounts. A block that
+// cannot take its copy back cannot be rewritten at all: only a new format
+// gives the card a system area again, and until then the store mounts it
+// read-only from the copy.
 void RestoreCopy(BlockDevice& device, RepairOutcome& out) {
     const CopyScan scan = ScanForRecoveryCopies(device);
     if (scan.valid && RestoreRecoveryCopy(device, *scan.valid)) {
@@ -80,7 +83,14 @@ void RestoreCopy(BlockDevice& device, RepairOutcome& out) {
         for (const FoundCopy& torn : scan.torn) EraseRecoveryCopy(device, torn);
         return;
     }
-    out.failures.push_back("putting the recovery copy back failed: " + device.GetErrorText());
+    if (!scan.valid) {
+        out.failures.push_back("putting the recovery copy back failed: " + device.GetErrorText());
+        return;
+    }
+    out.failures.push_back("block " + std::to_string(scan.valid->copy.header.targetBlock) +
+                           " cannot take its recovery copy back (" + device.GetErrorText() +
+                           "): the card needs reformatting; until then it mounts read-only from the copy, so its "
+                           "messages can still be saved");
 }
 
 }  // namespace

@@ -46,10 +46,14 @@ int RunJob(CRecorder& recorder, Job& job) {
     return outcome.cancelled ? 130 : kOk;
 }
 
+enum class Access { Read, Change };
+
 // Everything a verb on a card needs; Open() reports and gives the exit status.
+// A card mounted read-only says why on every verb, and refuses the verbs
+// that would change it before they begin.
 struct Card {
     explicit Card(const Options& o) : frontEnd(o.answer, o.twoModes) {}
-    int Open(const Options& o) {
+    int Open(const Options& o, Access access = Access::Read) {
         if (o.image.has_value() == o.bridge) {
             std::cerr << "murmex: " << o.verb << " needs either --image FILE or --bridge\n" << kUsageText;
             return kUsageError;
@@ -64,7 +68,9 @@ struct Card {
             frontEnd.Error(session->Error());
             return kFailed;
         }
-        return kOk;
+        const CMessageStore& store = session->Recorder().Store();
+        if (store.IsReadOnly()) frontEnd.Error(store.ReadOnlyReason());
+        return store.IsReadOnly() && access == Access::Change ? kFailed : kOk;
     }
     CRecorder& Recorder() { return session->Recorder(); }
 
@@ -159,7 +165,7 @@ int RunPut(const Options& o) {
     const auto names = NameCodec(o);
     if (!names) return kUsageError;
     Card card(o);
-    if (int status = card.Open(o)) return status;
+    if (int status = card.Open(o, Access::Change)) return status;
     std::uint32_t folderSelection = UploadJob::kAllFolders;
     if (o.folder && *o.folder != "All" && *o.folder != "all") {
         const auto folder = FindFolder(card.Recorder(), *o.folder);
@@ -186,7 +192,7 @@ int RunRemove(const Options& o) {
     const auto names = NameCodec(o);
     if (!names) return kUsageError;
     Card card(o);
-    if (int status = card.Open(o)) return status;
+    if (int status = card.Open(o, Access::Change)) return status;
     const auto selection = Select(card, o.operands, *names);
     if (!selection) return kUsageError;
     DeleteJob job(card.Recorder(), card.session->Device(), card.frontEnd, *selection);

@@ -18,6 +18,7 @@
 #include "CardRepair.h"
 #include "CCardDevice.h"
 #include "ProgramDirectory.h"
+#include "RecoveryScan.h"
 #include "TerminalFrontEnd.h"
 #include "Commands.h"
 #include "VariantTable.h"
@@ -107,6 +108,16 @@ bool ReadsFirstBlock(BlockDevice& device) {
     return device.ReadBlock(0, block) != 0;
 }
 
+// The size of the card: its variant's, or on a card that does not mount
+// (whose one repair is putting a recovery copy back) the copy's variant's.
+// 0 when neither is known.
+std::uint64_t CardBytes(const CMessageStore& store, BlockDevice& device) {
+    if (const VariantDescriptor* v = store.GetVariant()) return v->ImageBytes();
+    const CopyScan scan = ScanForRecoveryCopies(device);
+    const VariantDescriptor* v = scan.valid ? FindVariant(scan.valid->copy.header.variantCode) : nullptr;
+    return v ? v->ImageBytes() : 0;
+}
+
 // A new file in `folder` for the copy; its path, or nothing.
 std::optional<std::string> NewBackupFile(const std::string& folder, int& fd) {
     char stamp[32];
@@ -123,8 +134,12 @@ std::optional<std::string> NewBackupFile(const std::string& folder, int& fd) {
 
 // Copies every block of the card into a new card image; the path, or an
 // error text in `error`.
-std::optional<std::string> BackUpCard(BlockDevice& device, const VariantDescriptor& v, const std::string& folder,
+std::optional<std::string> BackUpCard(BlockDevice& device, std::uint64_t cardBytes, const std::string& folder,
                                       std::string& error) {
+    if (cardBytes == 0) {
+        error = "the size of the card is not known, so it cannot be backed up";
+        return std::nullopt;
+    }
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     int fd = -1;
@@ -134,7 +149,7 @@ std::optional<std::string> BackUpCard(BlockDevice& device, const VariantDescript
         return std::nullopt;
     }
     std::vector<std::uint8_t> block(device.GetBlockBytes());
-    const std::uint32_t blocks = v.ImageBytes() / device.GetBlockBytes();
+    const std::uint64_t blocks = cardBytes / device.GetBlockBytes();
     for (std::uint32_t b = 0; b < blocks && error.empty(); ++b) {
         if (!device.ReadBlock(b * device.GetBlockBytes(), block))
             error = "reading block " + std::to_string(b) + " for the backup failed: " + device.GetErrorText();
@@ -195,7 +210,7 @@ int RunFsck(const Options& o) {
     std::optional<std::string> backup;
     if (o.bridge) {
         std::string error;
-        backup = BackUpCard(device, *store.GetVariant(), o.outputDir, error);
+        backup = BackUpCard(device, CardBytes(store, device), o.outputDir, error);
         if (!backup) {
             // The card was reached; only the repair did not happen.
             frontEnd.Error(error + "; the card is left as it was");

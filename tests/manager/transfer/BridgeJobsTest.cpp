@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -16,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include "BridgeCard.h"
+#include "CardCheck.h"
+#include "CardRepair.h"
 #include "DeleteJob.h"
 #include "DownloadJob.h"
 #include "JobTestSupport.h"
@@ -322,6 +325,172 @@ TEST_F(JobsOverTheBridge, CancelledDeleteFinishesTheMessageUnderWay) {
         Bytes data(kBlock);
         ASSERT_TRUE(card->Device().ReadBlock(block * kBlock, data));
         EXPECT_EQ(data, erased) << "block " << block;
+    }
+}
+
+// Cards that rewrite their system and link blocks in place, with the block a
+// job must rewrite gone bad (the emulator fails its erase and programming).
+// The job ends with the device's error and the card's system area as it
+// was. When the card has also lost the block's content (the power went
+// between its erase and its write, and the block went bad), the card mounts
+// read-only from the recovery copy: every message it lists downloads whole,
+// a delete or an upload changes nothing, and the repair says the card needs
+// reformatting.
+class UnwritableSystemArea : public ::testing::Test {
+protected:
+    enum class Work { Delete, Upload };
+    struct Case {
+        const char* name;
+        std::uint32_t code;
+        Work job;
+        std::uint32_t badBlock;
+        bool copyHoldsTheJob;  // whether the copy of that block lists the job's result
+    };
+
+    void Prepare(const Case& c) {
+        v_ = FindVariant(c.code);
+        ASSERT_NE(v_, nullptr);
+        image_ = dir_.File("card.tmf");
+        MakeFormattedImage(*v_, image_);
+        if (programDir_.empty()) {
+            programDir_ = dir_.SubFolder("program");
+            InstallCardModules(programDir_);
+        }
+        voice_ = Data(2 * v_->blockSize + 1000, 1);
+        notes_ = DataMessage("notes.txt", Data(700, 2));
+        small_ = Data(300, 3);
+        WriteFileBytes(dir_.File("small.txt"), small_);
+        MountedCard card(image_);
+        ASSERT_TRUE(card.Mount());
+        ASSERT_TRUE(AddMessage(card.Recorder(), card.Device(), 0, voice_, 0));
+        ASSERT_TRUE(AddMessage(card.Recorder(), card.Device(), 0, notes_, 0x80));
+        ASSERT_TRUE(card.Store().WriteBack());
+    }
+
+    JobOutcome Run(Work job, CRecorder& recorder, BlockDevice& device, ScriptedFrontEnd& fe) {
+        if (job == Work::Delete) return DeleteJob(recorder, device, fe, {ItemData(0, 0)}).Run();
+        return UploadJob(recorder, device, fe, {dir_.File("small.txt")}, 0).Run();
+    }
+
+    std::vector<Bytes> After(const Case& c) const {
+        if (!c.copyHoldsTheJob) return {voice_, notes_};
+        if (c.job == Work::Delete) return {notes_};
+        return {voice_, notes_, DataMessage("small.txt", small_)};
+    }
+
+    // The job through the bridge with the power cut as the bad block is
+    // written, after its erase.
+    void CutAtTheWriteOf(const Case& c) {
+        const Bytes base = ReadFileBytes(image_);
+        std::vector<CutDevice::Op> ops;
+        {
+            BridgeCard card(image_, programDir_, "");
+            CutDevice watch(card.Device(), CutDevice::kNever);
+            ASSERT_TRUE(card.MountOver(watch));
+            ScriptedFrontEnd fe;
+            ASSERT_FALSE(Run(c.job, card.Recorder(), watch, fe).errors);
+            ops = watch.Ops();
+        }
+        WriteFileBytes(image_, base);
+        const auto write = std::find_if(ops.begin(), ops.end(), [&](const CutDevice::Op& op) {
+            return !op.erase && op.address == c.badBlock * v_->blockSize;
+        });
+        ASSERT_NE(write, ops.end());
+        BridgeCard card(image_, programDir_, "");
+        CutDevice cut(card.Device(), static_cast<std::uint64_t>(write - ops.begin()));
+        ASSERT_TRUE(card.MountOver(cut));
+        ScriptedFrontEnd fe;
+        EXPECT_TRUE(Run(c.job, card.Recorder(), cut, fe).errors);
+    }
+
+    // What the card lists, each message read back whole.
+    static std::multiset<Bytes> Listed(BridgeCard& card) {
+        std::multiset<Bytes> listed;
+        CRecorder& rec = card.Recorder();
+        for (std::uint32_t f = 0; f < rec.GetFolderCount(); ++f)
+            for (std::uint32_t slot = 0; slot < rec.GetMessageCount(f); ++slot) {
+                const auto data = ReadMessageData(rec, card.Device(), f, slot);
+                EXPECT_TRUE(data) << "folder " << f << " slot " << slot;
+                if (data) listed.insert(*data);
+            }
+        return listed;
+    }
+
+    static std::multiset<Bytes> AsSet(const std::vector<Bytes>& messages) { return {messages.begin(), messages.end()}; }
+
+    Bytes Data(std::size_t n, std::uint8_t seed) const { return test::Pattern(n, seed); }
+
+    TempDir dir_;
+    const VariantDescriptor* v_ = nullptr;
+    std::string image_;
+    std::string programDir_;
+    Bytes voice_;
+    Bytes notes_;
+    Bytes small_;
+};
+
+TEST_F(UnwritableSystemArea, JobsEndWithTheErrorAndTheCardStaysReadable) {
+    const Case cases[] = {
+        {"directory of a 16 MB card, delete", 0xFF000021, Work::Delete, 0, true},
+        {"link table of a 16 MB card, upload", 0xFF000021, Work::Upload, 2, false},
+        {"directory of a 4 MB card, upload", 0xFF000023, Work::Upload, 0, true},
+        {"block 0 of a marker card, delete", 0xFF000003, Work::Delete, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Prepare(c);
+        ASSERT_FALSE(HasFailure());
+        const std::string bad = "bad=" + std::to_string(c.badBlock);
+        const Bytes base = ReadFileBytes(image_);
+
+        // The block refuses its erase: the job ends with the device's words,
+        // and the card keeps the system area it had.
+        {
+            BridgeCard card(image_, programDir_, bad);
+            ASSERT_TRUE(card.Connected());
+            ScriptedFrontEnd fe;
+            EXPECT_TRUE(Run(c.job, card.Recorder(), card.Device(), fe).errors);
+            EXPECT_EQ(fe.messages, std::vector<std::string>{kBadBlockErase + "\nCan not update USB system area."});
+        }
+        {
+            BridgeCard card(image_, programDir_, bad);
+            ASSERT_TRUE(card.Connected());
+            EXPECT_FALSE(card.Recorder().Store().IsReadOnly());
+            EXPECT_EQ(Listed(card), AsSet({voice_, notes_}));
+        }
+
+        // The block lost its content as well.
+        WriteFileBytes(image_, base);
+        CutAtTheWriteOf(c);
+        ASSERT_FALSE(HasFailure());
+        const Bytes cut = ReadFileBytes(image_);
+        BridgeCard card(image_, programDir_, bad);
+        ASSERT_TRUE(card.Connected());
+        CRecorder& rec = card.Recorder();
+        ASSERT_TRUE(rec.Store().IsReadOnly());
+        EXPECT_NE(rec.Store().ReadOnlyReason().find("needs reformatting"), std::string::npos);
+        EXPECT_EQ(Listed(card), AsSet(After(c)));
+
+        std::vector<std::uint32_t> all;
+        for (std::uint32_t f = 0; f < rec.GetFolderCount(); ++f)
+            for (std::uint32_t slot = 0; slot < rec.GetMessageCount(f); ++slot) all.push_back(ItemData(f, slot));
+        const std::string out = dir_.SubFolder("out-" + std::to_string(&c - cases));
+        ScriptedFrontEnd got;
+        EXPECT_FALSE(DownloadJob(rec, card.Device(), got, all, out).Run().errors);
+        EXPECT_EQ(FilesIn(out).size(), After(c).size());
+
+        for (Work job : {Work::Delete, Work::Upload}) {
+            ScriptedFrontEnd fe;
+            EXPECT_TRUE(Run(job, rec, card.Device(), fe).errors);
+        }
+        CMessageStore checked;
+        FixedTwoModeAnswer yes;
+        const CheckReport report = MountAndCheck(checked, card.Device(), yes);
+        const RepairOutcome repair = RepairCard(checked, card.Device(), report);
+        EXPECT_EQ(repair.repaired, 0u);
+        ASSERT_EQ(repair.failures.size(), 1u);
+        EXPECT_NE(repair.failures[0].find("needs reformatting"), std::string::npos) << repair.failures[0];
+        EXPECT_EQ(ReadFileBytes(image_), cut) << "the read-only card was changed";
     }
 }
 

@@ -232,4 +232,47 @@ TEST_F(MurmexFsck, RepairWithoutItsBackupSaysWhyAndLeavesTheCard) {
     EXPECT_TRUE(Card() == before);
 }
 
+// Block 0 gone bad: a delete ends with the device's words and leaves the
+// card as it was. When block 0 has lost its content as well (here erased
+// by hand, as a power cut between its erase and its write leaves it), the
+// card is read from the recovery copy the delete left: ls and get work and
+// say why the card can only be read, rm and put refuse it, and the repair
+// (after its backup, sized from the copy) says the card needs reformatting.
+TEST_F(MurmexFsck, ACardWhoseBlockZeroCannotBeRewrittenIsReadFromItsCopy) {
+    MakeCard();
+    const std::string bridge = "MURMEX_BRIDGE_EMULATOR='" + (dir_ / "card.tmf").string() + ",bad=0'";
+    const Result removed = Run("--bridge rm a.doc", bridge);
+    EXPECT_EQ(removed.status, 1);
+    EXPECT_NE(removed.err.find("Erase fail at SSFDC (bad block)\nCan not update USB system area."), std::string::npos)
+        << removed.err;
+    EXPECT_NE(Run("--bridge ls", bridge).out.find("a.doc"), std::string::npos);
+
+    PutBlock(0, '\xFF');
+    const std::string lost = Card();
+    const Result listed = Run("--bridge ls", bridge);
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_EQ(listed.out.find("a.doc"), std::string::npos) << listed.out;
+    EXPECT_NE(listed.out.find("b.doc"), std::string::npos) << listed.out;
+    EXPECT_NE(listed.err.find("can only be read"), std::string::npos) << listed.err;
+    EXPECT_NE(listed.err.find("needs reformatting"), std::string::npos) << listed.err;
+    EXPECT_EQ(Run("--bridge get -o back", bridge).status, 0);
+    EXPECT_TRUE(ReadFile(dir_ / "back" / "MsgA001-b.doc") == ReadFile(dir_ / "b.doc"));
+    for (const char* change : {"rm b.doc", "put a.doc"}) {
+        SCOPED_TRACE(change);
+        const Result refused = Run(std::string("--bridge ") + change, bridge);
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_NE(refused.err.find("can only be read"), std::string::npos) << refused.err;
+        EXPECT_EQ(refused.err.find("Can not"), std::string::npos) << "refused before the job: " << refused.err;
+    }
+
+    const Result repaired = Run("--bridge fsck --repair --yes -o backups", bridge);
+    EXPECT_EQ(repaired.status, 4) << repaired.out << repaired.err;
+    EXPECT_NE(repaired.err.find("needs reformatting"), std::string::npos) << repaired.err;
+    std::vector<fs::path> copies;
+    for (const auto& entry : fs::directory_iterator(dir_ / "backups")) copies.push_back(entry.path());
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_TRUE(ReadFile(copies[0]) == lost);
+    EXPECT_TRUE(Card() == lost);
+}
+
 }  // namespace
