@@ -1,9 +1,12 @@
 // Damaged cards: whatever the system area holds, mount, listing, reading,
 // deleting, creating and write-back either work or fail cleanly, always
-// end, and never touch the system area except through write-back.
+// end, and never touch the system area except through write-back (every
+// write and erase there is watched).
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
+#include <optional>
 #include <random>
 
 #include "ScratchCard.h"
@@ -159,8 +162,77 @@ INSTANTIATE_TEST_SUITE_P(Cards, DamagedCard,
                                     Damages()[std::get<1>(info.param)].name;
                          });
 
+// Hands everything to the card and names each write or erase of the system
+// area (the blocks below the message blocks) that is no part of a
+// write-back. A write-back writes a whole system or link block right after
+// erasing that block, and erases the block in use right after writing its
+// spare (alternating layouts) or right before writing it again (in place).
+class SystemAreaWatch : public BlockDevice {
+public:
+    SystemAreaWatch(BlockDevice& card, const VariantDescriptor& v) : card_(card), v_(v) {}
+
+    int ReadBlock(std::uint32_t address, std::span<std::uint8_t> buffer) override {
+        return card_.ReadBlock(address, buffer);
+    }
+    int WriteBlock(std::uint32_t address, std::span<const std::uint8_t> data) override {
+        const std::uint32_t block = address / v_.blockSize;
+        if (InSystemArea(block) && !(last_ == Op{'E', block} && WholeArea(block, data)))
+            strays_.push_back("write of block " + std::to_string(block));
+        Next({'W', block});
+        return card_.WriteBlock(address, data);
+    }
+    int EraseBlock(std::uint32_t address) override {
+        const std::uint32_t block = address / v_.blockSize;
+        Next({'E', block});
+        // Right after its spare was written, the erase ends a write-back;
+        // otherwise a write of the block must follow.
+        if (InSystemArea(block) && !(previous_ == Op{'W', block ^ 1} && v_.writeBack == WriteBackScheme::Alternating))
+            awaitingWrite_ = block;
+        return card_.EraseBlock(address);
+    }
+    int SetCardSize(int megabytes) override { return card_.SetCardSize(megabytes); }
+    std::uint32_t GetBlockBytes() const override { return card_.GetBlockBytes(); }
+    std::string GetErrorText() override { return card_.GetErrorText(); }
+
+    std::vector<std::string> Strays() const {
+        std::vector<std::string> out = strays_;
+        if (awaitingWrite_) out.push_back("erase of block " + std::to_string(*awaitingWrite_) + " at the end");
+        return out;
+    }
+
+private:
+    struct Op {
+        char kind;
+        std::uint32_t block;
+        bool operator==(const Op&) const = default;
+    };
+    bool InSystemArea(std::uint32_t block) const { return block < v_.FirstAllocatable(); }
+    // The block as a write-back leaves it: a system block of this model, a
+    // link block, or the marker format's block 0.
+    bool WholeArea(std::uint32_t block, std::span<const std::uint8_t> b) const {
+        if (!v_.IsDvr())
+            return block == 0 && std::all_of(b.begin() + 17, b.begin() + 80, [](std::uint8_t x) { return x == 0xFF; });
+        if (block < 2) return b[40] == v_.detectKey && b[41] != 0xFF;
+        return block < 4 && b[0] == 'D' && b[1] == 'V' && b[2] == 'R';
+    }
+    void Next(Op op) {
+        if (awaitingWrite_ && !(op == Op{'W', *awaitingWrite_}))
+            strays_.push_back("erase of block " + std::to_string(*awaitingWrite_) + " without its write");
+        awaitingWrite_.reset();
+        previous_ = last_;
+        last_ = op;
+    }
+
+    BlockDevice& card_;
+    const VariantDescriptor& v_;
+    Op last_{0, 0};
+    Op previous_{0, 0};
+    std::optional<std::uint32_t> awaitingWrite_;
+    std::vector<std::string> strays_;
+};
+
 // Everything the manager does with a card: list, read, delete all, upload, write back.
-void UseEverything(CRecorder& recorder, CCardDevice& device) {
+void UseEverything(CRecorder& recorder, BlockDevice& device) {
     const std::uint32_t s = std::max<std::uint32_t>(recorder.Store().GetBlockSize(), 8192);
     std::vector<std::uint8_t> buffer(3 * s + 5);
     for (std::uint32_t f = 0; f < recorder.GetFolderCount(); ++f) {
@@ -178,10 +250,12 @@ void UseEverything(CRecorder& recorder, CCardDevice& device) {
             }
         }
     }
+    // From the last slot up, so that a slot that cannot be deleted keeps
+    // none behind it from its turn.
     for (std::uint32_t f = 0; f < recorder.GetFolderCount(); ++f)
-        for (std::uint32_t k = 0; k < recorder.Store().GetSlotCount(f) && recorder.GetMessageCount(f) > 0; ++k) {
+        for (std::uint32_t slot = recorder.Store().GetSlotCount(f); slot-- > 0;) {
             std::uint32_t failed = 0;
-            (void)recorder.DeleteMessage(f, 0, device, nullptr, failed);
+            (void)recorder.DeleteMessage(f, slot, device, nullptr, failed);
         }
     const auto data = Pattern(2 * s + 100);
     MessageInfo info;
@@ -209,17 +283,21 @@ TEST_P(DamagedCard, FailsCleanlyOrWorks) {
     CRecorder recorder;
     card.Reconnect();
     ScriptedAnswer answer;
-    const int mounted = recorder.Store().Mount(card.Device(), answer);
+    SystemAreaWatch watch(card.Device(), card.Variant());
+    const int mounted = recorder.Store().Mount(watch, answer);
     if (damage.mount != Outcome::Either) {
         ASSERT_EQ(mounted != 0, damage.mount == Outcome::Mounts);
     }
-    UseEverything(recorder, card.Device());
+    UseEverything(recorder, watch);
+    EXPECT_EQ(watch.Strays(), std::vector<std::string>{});
     if (!mounted || damage.mount != Outcome::Mounts) return;
 
     // The system area survived all of it.
     CRecorder again;
-    ASSERT_TRUE(MountCard(again, card));
-    UseEverything(again, card.Device());
+    SystemAreaWatch watchAgain(card.Device(), card.Variant());
+    ASSERT_TRUE(MountCard(again, card, &watchAgain));
+    UseEverything(again, watchAgain);
+    EXPECT_EQ(watchAgain.Strays(), std::vector<std::string>{});
 }
 
 }  // namespace
