@@ -376,12 +376,23 @@ private:
         if (!ReadInto(block)) return false;
         const DecodedCopy copy = DecodeRecoveryCopy(buffer_, block * v_.blockSize);
         if (copy.state == CopyState::NotACopy || copy.header.variantCode != v_.code) return false;
-        Add(FindingKind::RecoveryCopy,
-            "free block " + std::to_string(block) + " holds a recovery copy of block " +
-                std::to_string(copy.header.targetBlock) + (copy.state == CopyState::Torn ? ", cut while it was written" : "") +
-                ", left by a write-back that was cut short",
-            {block}, std::nullopt, RepairAction::EraseBlocks);
+        const std::string target = std::to_string(copy.header.targetBlock);
+        std::string text = "free block " + std::to_string(block) + " holds a recovery copy of block " + target;
+        if (copy.state == CopyState::Torn)
+            text += ", cut while it was written, left by a write-back that was cut short";
+        else if (ReachedItsTarget(copy))
+            text += ", left by a write-back that was cut short";
+        else
+            text += " that block " + target + " never received: a write-back stopped before rewriting it (it was cut "
+                    "short, or block " + target + " can no longer be erased, and then the card needs reformatting)";
+        Add(FindingKind::RecoveryCopy, text, {block}, std::nullopt, RepairAction::EraseBlocks);
         return true;
+    }
+
+    // Whether the copy's target holds what the copy holds (or cannot be read).
+    bool ReachedItsTarget(const DecodedCopy& copy) {
+        return !ReadInto(copy.header.targetBlock) || std::equal(buffer_.begin(), buffer_.end(), copy.content.begin(),
+                                                                 copy.content.end());
     }
 
     void ReportUnreadable() {

@@ -330,12 +330,12 @@ TEST_F(JobsOverTheBridge, CancelledDeleteFinishesTheMessageUnderWay) {
 
 // Cards that rewrite their system and link blocks in place, with the block a
 // job must rewrite gone bad (the emulator fails its erase and programming).
-// The job ends with the device's error and the card's system area as it
-// was. When the card has also lost the block's content (the power went
-// between its erase and its write, and the block went bad), the card mounts
-// read-only from the recovery copy: every message it lists downloads whole,
-// a delete or an upload changes nothing, and the repair says the card needs
-// reformatting.
+// The job ends with the device's error and the card lists what it did; the
+// card check says the block may need the card reformatted. When the card
+// has also lost the block's content (the power went between its erase and
+// its write, and the block went bad), the card mounts read-only from the
+// recovery copy: every message it lists downloads whole, a delete or an
+// upload changes nothing, and the repair says the card needs reformatting.
 class UnwritableSystemArea : public ::testing::Test {
 protected:
     enum class Work { Delete, Upload };
@@ -457,6 +457,16 @@ TEST_F(UnwritableSystemArea, JobsEndWithTheErrorAndTheCardStaysReadable) {
             ASSERT_TRUE(card.Connected());
             EXPECT_FALSE(card.Recorder().Store().IsReadOnly());
             EXPECT_EQ(Listed(card), AsSet({voice_, notes_}));
+            // The check tells the copy the block never received from one
+            // left behind a finished rewrite.
+            CMessageStore checked;
+            FixedTwoModeAnswer yes;
+            const CheckReport report = MountAndCheck(checked, card.Device(), yes);
+            const auto copy = std::find_if(report.findings.begin(), report.findings.end(),
+                                           [](const Finding& f) { return f.kind == FindingKind::RecoveryCopy; });
+            ASSERT_NE(copy, report.findings.end());
+            EXPECT_NE(copy->text.find("never received"), std::string::npos) << copy->text;
+            EXPECT_NE(copy->text.find("needs reformatting"), std::string::npos) << copy->text;
         }
 
         // The block lost its content as well.
