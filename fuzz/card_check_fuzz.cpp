@@ -92,17 +92,12 @@ void CutDelete(const VariantDescriptor& v, CRecorder& recorder, const MessageCur
 }
 
 // A recovery copy of the system block, whose place on the card is erased,
-// in the block behind `lastUsed`; with a mask, its header's page mask set
-// to it and signed again.
-void LoseSystemBlockToACopy(const VariantDescriptor& v, const std::string& path, std::uint32_t systemBlock,
-                            std::uint32_t lastUsed, std::optional<std::uint32_t> mask) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) SeedFailed(v, "opening the image");
-    const auto at = [&](std::uint32_t block) { return static_cast<off_t>(std::uint64_t{block} * v.blockSize); };
+// in block `copyBlock`; with a mask, its header's page mask set to it and
+// signed again.
+void LoseSystemBlockToACopy(const VariantDescriptor& v, CCardDevice& device, std::uint32_t systemBlock,
+                            std::uint32_t copyBlock, std::optional<std::uint32_t> mask) {
     std::vector<std::uint8_t> content(v.blockSize);
-    const std::vector<std::uint8_t> erased(v.blockSize, 0xFF);
-    if (::pread(fd, content.data(), content.size(), at(systemBlock)) != static_cast<ssize_t>(content.size()) ||
-        ::pwrite(fd, erased.data(), erased.size(), at(systemBlock)) != static_cast<ssize_t>(erased.size()))
+    if (!device.ReadBlock(systemBlock * v.blockSize, content) || !device.EraseBlock(systemBlock * v.blockSize))
         SeedFailed(v, "erasing the system block");
     auto copy = EncodeRecoveryCopy({v.code, v.blockSize, systemBlock, 5}, content);
     if (!copy) SeedFailed(v, "encoding a recovery copy");
@@ -110,9 +105,8 @@ void LoseSystemBlockToACopy(const VariantDescriptor& v, const std::string& path,
         WriteLE32(*copy, 24, *mask);
         WriteLE32(*copy, 32, crc::Crc32(std::span<const std::uint8_t>(*copy).first(32)));
     }
-    if (::pwrite(fd, copy->data(), copy->size(), at(lastUsed + 1)) != static_cast<ssize_t>(copy->size()))
+    if (!device.EraseBlock(copyBlock * v.blockSize) || !device.WriteBlock(copyBlock * v.blockSize, *copy))
         SeedFailed(v, "writing a recovery copy");
-    ::close(fd);
 }
 
 void WriteSeeds(const std::string& folder) {
@@ -153,7 +147,7 @@ void WriteSeeds(const std::string& folder) {
             fuzz::MountBlankCard(v, path, device, recorder);
             fuzz::PutMessage(v, recorder, device, 0, info, std::vector<std::uint8_t>(info.length, 0x42));
             if (!recorder.Store().WriteBack()) SeedFailed(v, "writing back");
-            LoseSystemBlockToACopy(v, path, recorder.Store().CurrentLayout()->SystemBlockNumber(), lastUsed, mask);
+            LoseSystemBlockToACopy(v, device, recorder.Store().CurrentLayout()->SystemBlockNumber(), lastUsed + 1, mask);
             char name[32];
             std::snprintf(name, sizeof name, "copy-mask-%08X", static_cast<unsigned>(mask.value_or(0)));
             seedAs(mask ? name : "copy");
