@@ -68,7 +68,11 @@ void CMainFrame::BuildActions() {
         QAction* a = AddAction(modeActions[i].first, modeActions[i].second, modeIcons[i]);
         a->setCheckable(true);
         modes->addAction(a);
-        connect(a, &QAction::triggered, this, [this, i] { SetViewMode(static_cast<ViewMode>(i)); });
+        // However it gets checked: the menu, the toolbar, or an assistive
+        // tool toggling the toolbar button.
+        connect(a, &QAction::toggled, this, [this, i](bool on) {
+            if (on) SetViewMode(static_cast<ViewMode>(i));
+        });
     }
     actions_[kCmdDetails]->setChecked(true);
     AddAction(kCmdRefresh, tr("&Refresh"), ":/icons/refresh.png", QKeySequence(Qt::Key_F5));

@@ -3,7 +3,8 @@
 or an automation tool drives it: on a card image with a voice message and a
 PC file, every message is selected through the recorder list's accessible
 table, ToPC is pressed through its accessible action, and the files that
-arrive must be the ones put on the card, byte for byte.
+arrive must be the ones put on the card, byte for byte. In the icon mode
+each message is then one item named by its name.
 
 usage: atspi_topc_test.py --program MurmexPLUS --murmex murmex --wav SPEECH.wav
 
@@ -192,6 +193,7 @@ def inner(args):
         recorder = wait_for("the recorder list", lambda: find(pyatspi, app, "Recorder", tables))
         table = recorder.queryTable()
         wait_for("the card's two messages", lambda: table.nRows == 2)
+        listed = sorted(table.getAccessibleAt(row, 0).name for row in range(table.nRows))
         for row in range(table.nRows):
             assert table.addRowSelection(row), "row %d was not selected" % row
         assert table.nSelectedRows == 2, "selected rows: %d" % table.nSelectedRows
@@ -212,7 +214,16 @@ def inner(args):
                 assert got.read() == want.read(), name + " differs from the file put on the card"
         extra = sorted(set(os.listdir(target)) - set(expected))
         assert not extra, "unexpected files: %r" % extra
-        print("PASS: ToPC through the accessibility bus brought %s back byte for byte" % ", ".join(sorted(expected)))
+
+        # In the icon modes each message is one item, named as the details
+        # view's NAME column names it.
+        large = find(pyatspi, app, "Large Icons", (pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON, pyatspi.ROLE_CHECK_BOX))
+        assert large is not None, "no Large Icons button"
+        large.queryAction().doAction(0)
+        icons = wait_for("the recorder list's icons", lambda: find(pyatspi, app, "Recorder", (pyatspi.ROLE_LIST,)))
+        items = sorted(icons.getChildAtIndex(i).name for i in range(min(icons.childCount, 100)))
+        assert items == listed, "icon items %r, names %r" % (items, listed)
+        print("PASS: ToPC through the accessibility bus brought %s back byte for byte; icon items %s" % (", ".join(sorted(expected)), ", ".join(items)))
         return 0
     except AssertionError:
         log.seek(0)

@@ -233,8 +233,13 @@ private slots:
         box->setCurrentIndex(0);
         QTRY_COMPARE(b.frame.RecorderList()->Model()->rowCount(), 3);
         for (int mode : {kCmdLargeIcons, kCmdSmallIcons, kCmdList}) {
-            b.frame.Action(mode)->trigger();
+            // Switched as an assistive tool does: the toolbar button's toggle.
+            QWidget* button = b.frame.findChild<QToolBar*>()->widgetForAction(b.frame.Action(mode));
+            QAccessible::queryAccessibleInterface(button)->actionInterface()->doAction(
+                QAccessibleActionInterface::toggleAction());
+            QVERIFY(b.frame.Action(mode)->isChecked());
             for (ListPane* pane : {static_cast<ListPane*>(b.frame.Files()), static_cast<ListPane*>(b.frame.RecorderList())}) {
+                QCOMPARE(pane->CurrentView(), static_cast<QAbstractItemView*>(pane->IconView()));
                 QAccessibleInterface* list = QAccessible::queryAccessibleInterface(pane->IconView());
                 const QStringList names = test::Column(*pane, 0);
                 QCOMPARE(list->childCount(), names.size());
