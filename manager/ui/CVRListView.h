@@ -31,6 +31,8 @@ public:
     void Clear();
     // Item data of the selected messages in list order.
     std::vector<std::uint32_t> SelectedItems() const;
+    // Whether the message (item data) is in the list as it was last shown.
+    bool Lists(std::uint32_t item) const { return rowOfItem_.contains(item); }
     const std::vector<views::RecorderRow>& Rows() const { return rows_; }
     // A continuation message follows its head into the selection.
     void SelectContinuations();

@@ -28,7 +28,10 @@ void CMainFrame::WatchDrops() {
 CMainFrame::DropPlan CMainFrame::PlanDrop(QObject* target, const QMimeData* data, const QPoint& at) const {
     DropPlan plan;
     if (!data) return plan;
-    const std::vector<std::uint32_t> messages = DecodeMessages(data->data(kMessagesFormat));
+    // Only messages the list shows now: a drag from an earlier listing or
+    // from elsewhere names nothing else.
+    std::vector<std::uint32_t> messages = DecodeMessages(data->data(kMessagesFormat));
+    std::erase_if(messages, [this](std::uint32_t item) { return !recorderList_->Lists(item); });
     const bool ownFiles = data->hasFormat(kOwnFilesFormat);
     const std::vector<std::string> files = DroppedFiles(data);
     const bool onRecorder = target == recorderList_->IconView()->viewport() || target == recorderList_->DetailsView()->viewport();

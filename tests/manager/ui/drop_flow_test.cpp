@@ -21,6 +21,7 @@
 #include "CMainFrame.h"
 #include "CVRListView.h"
 #include "FolderTreeModel.h"
+#include "PaneDrops.h"
 #include "UiTestSupport.h"
 
 using namespace murmex;
@@ -109,6 +110,12 @@ private slots:
         b.WaitForJob();
         QVERIFY(fs::exists(b.pc.File("inbox/" + names[1].toStdString())));
         QCOMPARE(b.user.boxes, QStringList());
+
+        // Messages the list does not show (another card, another program) are not taken.
+        QMimeData stale;
+        stale.setData(kMessagesFormat, EncodeMessages({2 * 65536 + 7}));
+        QVERIFY(!Drop(list->viewport(), stale));
+        QVERIFY(!b.frame.JobRunning());
     }
 
     void ADropDuringAJobIsRefusedWithTheReason() {
