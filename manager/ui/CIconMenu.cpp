@@ -98,6 +98,7 @@ void CIconMenu::ShowConnected(bool connected, const QStringList& folderNames) {
     connect_->setChecked(connected);
     connect_->setIcon(QIcon(connected ? ":/icons/connected.png" : ":/icons/connect.png"));
     if (!connected) {
+        cardReadOnly_ = false;
         toVr_->setEnabled(false);
         EnableRecorderSelection(false);
     }
@@ -105,11 +106,19 @@ void CIconMenu::ShowConnected(bool connected, const QStringList& folderNames) {
 
 int CIconMenu::FolderSelection() const { return std::max(0, folders_->currentIndex()); }
 
-void CIconMenu::EnableToVr(bool on) { toVr_->setEnabled(on); }
+void CIconMenu::EnableToVr(bool on) { toVr_->setEnabled(on && !cardReadOnly_); }
 
 void CIconMenu::EnableRecorderSelection(bool on) {
     toPc_->setEnabled(on);
-    delete_->setEnabled(on);
+    delete_->setEnabled(on && !cardReadOnly_);
+}
+
+void CIconMenu::SetCardReadOnly(bool on) {
+    cardReadOnly_ = on;
+    if (on) {
+        toVr_->setEnabled(false);
+        delete_->setEnabled(false);
+    }
 }
 
 void CIconMenu::ShowTts(bool visible, bool enabled) {

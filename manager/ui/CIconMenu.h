@@ -25,6 +25,9 @@ public:
     int FolderSelection() const;
     void EnableToVr(bool on);
     void EnableRecorderSelection(bool on);  // ToPC and Delete
+    // A card that can only be read keeps ToVr and Delete off whatever is
+    // selected; a disconnect ends it.
+    void SetCardReadOnly(bool on);
     void ShowTts(bool visible, bool enabled);
 
     QToolButton* ConnectButton() const { return connect_; }
@@ -44,6 +47,7 @@ signals:
     void TtsClicked();
 
 private:
+    bool cardReadOnly_ = false;
     QToolButton* MakeButton(int id, const QString& text, const QString& icon, const QKeySequence& keys = {});
 
     QToolButton* connect_;

@@ -180,13 +180,13 @@ void CMainFrame::Notify(std::uint32_t id) {
         SetStatus(QString::number(encoderProgress_.load() / 10) + "%");
         break;
     case kNotifyUpload:
-        if (IsConnected()) Upload();
+        if (IsConnected() && !CardReadOnly()) Upload();
         break;
     case kNotifyDownload:
         if (IsConnected()) Download();
         break;
     case kNotifyDeleteMessages:
-        if (IsConnected()) DeleteMessages();
+        if (IsConnected() && !CardReadOnly()) DeleteMessages();
         break;
     default:
         break;
@@ -247,6 +247,8 @@ void CMainFrame::ShowRecorderStatus() {
 }
 
 bool CMainFrame::IsConnected() const { return iconMenu_->IsConnected(); }
+
+bool CMainFrame::CardReadOnly() const { return IsConnected() && recorder_.Store().IsReadOnly(); }
 
 void CMainFrame::SetMainEnabled(bool on) {
     // The window's own parts, not the window: its dialogs stay usable. The

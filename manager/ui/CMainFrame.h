@@ -59,6 +59,8 @@ public:
     // The folder, or a file to select in its folder.
     void OpenPath(const QString& path);
     bool IsConnected() const;
+    // Connected to a card that mounted read-only from its recovery copy.
+    bool CardReadOnly() const;
     // Connects to the card image (as File → Open Card Image… does).
     bool ConnectImage(const QString& path);
     // The Connect button, with the keys held while it was clicked.

@@ -45,6 +45,7 @@ CMainFrame::DropPlan CMainFrame::PlanDrop(QObject* target, const QMimeData* data
     if (onRecorder && !files.empty()) {
         if (job_) return refuse(tr("A job is running: the files were not sent to the recorder."));
         if (!IsConnected()) return refuse(tr("The recorder is not connected: the files were not sent to it."));
+        if (CardReadOnly()) return refuse(tr("The card can only be read: the files were not sent to it."));
         plan.kind = DropPlan::Kind::Upload;
         plan.files = files;
         return plan;

@@ -74,13 +74,21 @@ bool CMainFrame::ConnectCard(bool imageMode, const std::optional<QString>& image
         QStringList folders;
         for (std::uint32_t f = 0; f < recorder_.GetFolderCount(); ++f) folders << Q(recorder_.GetFolderName(f));
         iconMenu_->ShowConnected(true, folders);
+        iconMenu_->SetCardReadOnly(CardReadOnly());
         recorderList_->setEnabled(true);
         Post(kNotifyRecorderListChanged);
         emit ConnectedChanged(true);
     }
+    // Every message of a card that can only be read can still be saved:
+    // the user learns it before choosing what to do.
+    if (CardReadOnly())
+        ShowBox(this, tr("A block of the card's system area can no longer be rewritten, so the card can only be read. "
+                         "Copy its messages to the PC, then reformat the card.") +
+                          "\n\n" + Q(recorder_.Store().ReadOnlyReason()));
     // Without a bridge, the way to a card image.
-    SetStatus(outcome.connected || imageMode ? Q(Text(text::kReady))
-                                             : tr("No card reached. File → Open Card Image… opens a card image."));
+    SetStatus(CardReadOnly() ? tr("The card can only be read.")
+              : outcome.connected || imageMode ? Q(Text(text::kReady))
+                                               : tr("No card reached. File → Open Card Image… opens a card image."));
     UpdateToVr();
     return outcome.connected;
 }
@@ -140,7 +148,7 @@ void CMainFrame::Upload() {
 void CMainFrame::UploadFiles(std::vector<std::string> paths) {
     // Only files that are still there go up.
     std::erase_if(paths, [](const std::string& p) { return !QFileInfo(QFile::decodeName(QByteArray::fromStdString(p))).isFile(); });
-    if (paths.empty() || job_ || !IsConnected()) return;
+    if (paths.empty() || job_ || !IsConnected() || CardReadOnly()) return;
     const auto folder = static_cast<std::uint32_t>(iconMenu_->FolderSelection());
     // The upload's own WAVE Convert window, made when first needed.
     if (!uploadWaveConvert_) uploadWaveConvert_ = new WaveConvertDialog(this);

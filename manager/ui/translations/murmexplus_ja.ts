@@ -690,6 +690,18 @@ Product version %1</source>
         <source>A job is running: the dropped files were not opened.</source>
         <translation>処理の実行中です: ドロップされたファイルは開かれませんでした。</translation>
     </message>
+    <message>
+        <source>The card can only be read: the files were not sent to it.</source>
+        <translation>このカードは読み取り専用です。ファイルは送られませんでした。</translation>
+    </message>
+    <message>
+        <source>A block of the card&apos;s system area can no longer be rewritten, so the card can only be read. Copy its messages to the PC, then reformat the card.</source>
+        <translation>カードのシステム領域のブロックを書き換えられなくなったため、このカードは読み取り専用です。メッセージをPCにコピーしてから、カードをフォーマットし直してください。</translation>
+    </message>
+    <message>
+        <source>The card can only be read.</source>
+        <translation>このカードは読み取り専用です。</translation>
+    </message>
 </context>
 <context>
     <name>murmex::ui::CVRListView</name>

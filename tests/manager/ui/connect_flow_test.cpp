@@ -11,8 +11,13 @@
 #include "BridgeRig.h"
 #include "CIconMenu.h"
 #include "CMainFrame.h"
+#include "CFileListView.h"
+#include "CRecorder.h"
 #include "CVRListView.h"
+#include "JobTestSupport.h"
+#include "RecoveryCopy.h"
 #include "UiTestSupport.h"
+#include "VariantTable.h"
 
 using namespace murmex;
 using namespace murmex::ui;
@@ -24,6 +29,26 @@ constexpr Qt::KeyboardModifiers kChord = Qt::ControlModifier | Qt::ShiftModifier
 
 void ClickConnect(CMainFrame& frame, Qt::KeyboardModifiers modifiers = {}) {
     QTest::mouseClick(frame.IconMenu()->ConnectButton(), Qt::LeftButton, modifiers);
+}
+
+// The card as a cut rewrite of its directory leaves it: the directory block
+// erased, its content in a recovery copy in the card's last block.
+void LoseTheDirectoryToACopy(const std::string& image) {
+    const VariantDescriptor& v = *FindVariant(kGen2Card);
+    CCardDevice device;
+    device.SetCardImageMode(true);
+    QVERIFY(device.ConnectImage(image));
+    CRecorder recorder;
+    test::FixedTwoModeAnswer answer;
+    QVERIFY(recorder.Store().Mount(device, answer));
+    const std::uint32_t directory = recorder.Store().CurrentLayout()->SystemBlockNumber();
+    std::vector<std::uint8_t> content(v.blockSize);
+    QVERIFY(device.ReadBlock(directory * v.blockSize, content));
+    const auto copy = EncodeRecoveryCopy({v.code, v.blockSize, directory, 1}, content);
+    QVERIFY(copy.has_value());
+    const std::uint32_t last = (v.blockCount - 1) * v.blockSize;
+    QVERIFY(device.EraseBlock(last) && device.WriteBlock(last, *copy));
+    QVERIFY(device.EraseBlock(directory * v.blockSize));
 }
 
 }  // namespace
@@ -149,6 +174,36 @@ private slots:
         QCOMPARE(frame.RecorderList()->Model()->rowCount(), 0);
         QVERIFY(!frame.RecorderList()->isEnabled());
         QCOMPARE(user.boxes, QStringList());
+    }
+
+    // The directory block lost its content and can no longer be erased:
+    // the card is read from its copy, the user is told, every message can
+    // be copied to the PC, and nothing offers to write to the card.
+    void ACardThatCanOnlyBeReadSaysSoAndOffersOnlyToPc() {
+        test::CardWithMessages card(kGen2Card, 2);
+        LoseTheDirectoryToACopy(card.image);
+        test::ScriptedUser user;
+        CMainFrame frame;
+        frame.show();
+        test::BridgeRig rig(card.image, "bad=0");
+        ClickConnect(frame);
+        QTRY_VERIFY(frame.IsConnected());
+        QVERIFY(frame.CardReadOnly());
+        QCOMPARE(user.boxes.size(), 1);
+        QVERIFY2(user.boxes[0].contains("can only be read") && user.boxes[0].contains("reformat"), qPrintable(user.boxes[0]));
+        QCOMPARE(frame.StatusText(), QString("The card can only be read."));
+        QTRY_COMPARE(frame.RecorderList()->Model()->rowCount(), 2);
+        frame.RecorderList()->setFocus();
+        frame.RecorderList()->CurrentView()->selectAll();
+        CIconMenu& menu = *frame.IconMenu();
+        QTRY_VERIFY(menu.ToPcButton()->isEnabled());
+        QVERIFY(!menu.DeleteButton()->isEnabled());
+        QVERIFY(!menu.ToVrButton()->isEnabled());
+        // The Delete key does nothing either, and the card is as it was.
+        QTest::keyClick(frame.RecorderList()->CurrentView(), Qt::Key_Delete);
+        QTest::qWait(50);
+        QCOMPARE(user.boxes.size(), 1);
+        QCOMPARE(frame.RecorderList()->Model()->rowCount(), 2);
     }
 };
 

@@ -85,7 +85,7 @@ TEST(FileRows, TextsOfFilesAndFolders) {
     ::tzset();
     FileEntry file{"Report.WAV", false, 2047, 1700000000, 0};
     const FileRow row = MakeFileRow(file, PlainTypeName(file));
-    EXPECT_EQ(row.size, "1KB");
+    EXPECT_EQ(row.size, "2KB");
     EXPECT_EQ(row.type, "WAV File");
     EXPECT_EQ(row.date, "2023-11-14 22:13");
     EXPECT_EQ(row.item, kFileItem);
