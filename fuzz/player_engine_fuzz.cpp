@@ -45,9 +45,13 @@ void Apply(PlaybackEngine& engine, std::uint8_t operation) {
     const int argument = operation & 0x1F;
     switch (operation >> 5) {
     case 0: {
+        const bool fromTheEnd = engine.DecodePosition().offset >= engine.FrameData().size();
         const std::uint64_t before = engine.PcmBeforePosition();
         engine.Play();
-        if (engine.PcmBeforePosition() - before > kChunkBytes) fuzz::Broken("a chunk longer than a slot");
+        const std::uint64_t after = engine.PcmBeforePosition();
+        // Play at the end starts over from the beginning.
+        const std::uint64_t start = fromTheEnd && after < before ? 0 : before;
+        if (after < start || after - start > kChunkBytes) fuzz::Broken("a chunk longer than a slot");
         break;
     }
     case 1: engine.Pause(); break;
