@@ -346,7 +346,9 @@ TEST_F(Mxconv, FailsOnInputItCannotUse) {
         if (canHaveOne) WriteBytes(dir_ / c.out, had);
         int progress = -1;
         EXPECT_EQ(encode_(Path(c.in).c_str(), Path(c.out).c_str(), nullptr, &progress, nullptr, 0, 0, 0), 0);
-        if (canHaveOne) EXPECT_EQ(ReadAll(dir_ / c.out), had);
+        if (canHaveOne) {
+            EXPECT_EQ(ReadAll(dir_ / c.out), had);
+        }
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 6) << "no temporary file is left";
 }

@@ -107,8 +107,9 @@ TEST_F(MurmexCli, FailuresGiveTheirExitStatusAndText) {
         EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.err;
         EXPECT_NE(r.err.find(c.text), std::string::npos) << c.args << "\n" << r.err;
         // A card image is no USB device, and its errors do not say so.
-        if (c.status == 1 && std::string(c.args).starts_with("--image"))
+        if (c.status == 1 && std::string(c.args).starts_with("--image")) {
             EXPECT_EQ(r.err.find("USB"), std::string::npos) << r.err;
+        }
     }
     EXPECT_FALSE(fs::exists(dir_ / "new.tmf"));
 }
