@@ -16,6 +16,7 @@
 #include <string>
 
 #include "AcmConverter.h"
+#include "AudioMessages.h"
 #include "ByteOrder.h"
 #include "CodecLibrary.h"
 #include "MxdFile.h"
@@ -92,8 +93,7 @@ struct Caller {
 int Encode(const char* input, const char* output, int* cancel, const Caller& caller) {
     AcmConverter converter(AcmConverterHooks{
         .progress = {},
-        .message = ShowMessage,
-        .siteInErrorText = true,
+        .failure = ShowAcmFailures(ShowMessage, true),
     });
     CodecLibrary codec;
     if (!codec.Loaded()) {

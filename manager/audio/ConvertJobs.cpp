@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+#include "AudioMessages.h"
 #include "ByteOrder.h"
 #include "MappedFile.h"
 #include "MxdDecoding.h"

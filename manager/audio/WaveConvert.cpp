@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "AudioMessages.h"
 #include "FormatTagName.h"
 #include "MappedFile.h"
 #include "SameFile.h"
@@ -43,7 +44,7 @@ int WaveConvertRun::Run(const std::string& inputPath, const std::string& outputP
 
     AcmConverterHooks hooks;
     hooks.progress = [this](int upper, int lower) { view_.SetBars(upper, lower); };
-    hooks.message = [this](const std::string& caption, const std::string& text) { view_.ShowMessage(caption, text); };
+    hooks.failure = ShowAcmFailures([this](const std::string& caption, const std::string& text) { view_.ShowMessage(caption, text); });
     AcmConverter converter(std::move(hooks));
     succeeded_ = converter.ConvertToFile(source, data, target, outputPath);
     done_ = true;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "AudioMessages.h"
 #include "Commands.h"
 #include "TerminalConvertView.h"
 #include "TrueSpeechDriver.h"

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "ByteOrder.h"
 #include "FileScan.h"
-#include "Texts.h"
 
 namespace murmex {
 
@@ -70,18 +70,6 @@ WaveProblem ReadWaveHeader(std::FILE* file, WaveFormat& format, std::uint32_t& d
 
 int WaveHeaderReader(std::FILE* file, WaveFormat& format, std::uint32_t& dataLength) {
     return ReadWaveHeader(file, format, dataLength) == WaveProblem::None;
-}
-
-std::string WaveProblemMessage(WaveProblem problem, const std::string& path) {
-    constexpr TextId kTooShort{60005}, kNotWave{60006}, kNoFormat{60007}, kNoSound{60008};
-    switch (problem) {
-        case WaveProblem::None: return {};
-        case WaveProblem::TooShort: return FormatText(kTooShort, path.c_str());
-        case WaveProblem::NotWave: return FormatText(kNotWave, path.c_str());
-        case WaveProblem::NoFormat: return FormatText(kNoFormat, path.c_str());
-        case WaveProblem::NoSound: return FormatText(kNoSound, path.c_str());
-    }
-    return {};
 }
 
 int WriteMxdWaveHeader(std::FILE* file, std::uint32_t dataLength, int typeCode) {

@@ -1,12 +1,11 @@
-// WAV file routines shared by the conversions and the upload of WAV files:
-// finding the format record and the samples, the two header writers, and
-// the level scaling of the voice path.
+// WAV file routines shared by the conversions, the upload of WAV files and
+// the sound devices: finding the format record and the samples, the two
+// header writers, and the level scaling of the voice path.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <span>
-#include <string>
 
 #include "WaveFormat.h"
 
@@ -23,8 +22,6 @@ int WaveHeaderReader(std::FILE* file, WaveFormat& format, std::uint32_t& dataLen
 enum class WaveProblem { None, TooShort, NotWave, NoFormat, NoSound };
 // WaveHeaderReader, saying why it fails.
 WaveProblem ReadWaveHeader(std::FILE* file, WaveFormat& format, std::uint32_t& dataLength);
-// The message for a refused file, naming its path; empty for None.
-std::string WaveProblemMessage(WaveProblem problem, const std::string& path);
 
 // The fixed 16-bit mono PCM header of a WAV decoded from MXD: 7224 Hz for
 // type code 1, 7221 Hz for every other. Written at offset 0; the file goes

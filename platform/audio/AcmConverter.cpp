@@ -13,23 +13,6 @@ using namespace acm;
 
 namespace {
 
-// The reason line of a result code, by its text number; none for a code without one.
-std::string ReasonLine(MmResult code) {
-    int id = 0;
-    switch (code) {
-        case 3: id = 60140; break;
-        case 5: id = 60141; break;
-        case 7: id = 60142; break;
-        case 10: id = 60143; break;
-        case 11: id = 60144; break;
-        case 512: id = 60145; break;
-        case 513: id = 60146; break;
-        case 514: id = 60147; break;
-        default: return "";
-    }
-    return Text(TextId{id});
-}
-
 // Closes a driver or stream when it goes out of scope.
 template <MmResult (*Close)(std::uint32_t)>
 struct Closing {
@@ -39,20 +22,11 @@ struct Closing {
     }
 };
 
-constexpr TextId kCutReason{60148};
-
 bool SamePcmShape(const WaveFormat& a, const WaveFormat& b) {
     return a.samplesPerSec == b.samplesPerSec && a.bitsPerSample == b.bitsPerSample && a.channels == b.channels;
 }
 
 }  // namespace
-
-std::string AcmErrorText(MmResult code, int site, bool withSite) {
-    std::string text = ReasonLine(code);
-    text += Text(TextId{60013});
-    if (withSite) text += " " + std::to_string(site);
-    return text;
-}
 
 // Where a stage reports its failures and how far its lower bar goes.
 struct AcmConverter::Stage {
@@ -72,9 +46,13 @@ void AcmConverter::Progress(int upper, int lower) {
     if (lower != kNoBar && hooks_.progress) hooks_.progress(upper, lower);
 }
 
+void AcmConverter::Fail(AcmFailure failure) {
+    if (hooks_.failure) hooks_.failure(failure);
+}
+
 bool AcmConverter::Check(MmResult result, int site) {
     if (result == MMSYSERR_NOERROR) return true;
-    if (hooks_.message) hooks_.message(Text(kAcmErrorCaption), AcmErrorText(result, site, hooks_.siteInErrorText));
+    Fail({AcmFailure::Kind::Call, result, site, {}});
     return false;
 }
 
@@ -150,8 +128,7 @@ std::optional<SoundBuffer> AcmConverter::RunStage(const Stage& s, DriverId drive
     Progress(s.upper, s.atUnprepare);
     if (!Check(acmStreamUnprepareHeader(stream.handle, header), s.unprepareSite)) return std::nullopt;
     if (StoppedShort(stream.handle, header, input.size())) {
-        if (hooks_.message)
-            hooks_.message(Text(kAcmErrorCaption), Text(kCutReason) + AcmErrorText(0, s.convertSite, hooks_.siteInErrorText));
+        Fail({AcmFailure::Kind::StoppedShort, MMSYSERR_NOERROR, s.convertSite, {}});
         return std::nullopt;
     }
     output.resize(std::min<std::size_t>(header.destinationUsed, output.size()));
@@ -223,9 +200,7 @@ std::optional<AcmConverter::Converted> AcmConverter::Convert(const WaveFormat& s
     if (!source.IsPcm()) {
         WaveFormat decoded;
         if (!FirstFormat(*sourceDriver, WAVE_FORMAT_PCM, decoded)) {
-            if (hooks_.message)
-                hooks_.message(Text(kAcmErrorCaption),
-                               AcmErrorText(0, 200000 + intermediate.formatTag, hooks_.siteInErrorText));
+            Fail({AcmFailure::Kind::NoPcmFormat, MMSYSERR_NOERROR, 200000 + intermediate.formatTag, {}});
             return std::nullopt;
         }
         intermediate = decoded;
@@ -271,8 +246,7 @@ bool AcmConverter::ConvertToFile(const WaveFormat& source, std::span<const std::
         file.Open(path) && WaveHeaderWriter(file.File(), converted->format, static_cast<std::uint32_t>(bytes.size())) &&
         (bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file.File()) == bytes.size()) && file.Commit();
     if (!written) {
-        constexpr TextId kCannotWriteFile{60002};
-        if (hooks_.message) hooks_.message(Text(kWaveConvertCaption), FormatText(kCannotWriteFile, path.c_str()));
+        Fail({AcmFailure::Kind::CannotWrite, MMSYSERR_NOERROR, 0, path});
         return false;
     }
     Progress(100, 0);

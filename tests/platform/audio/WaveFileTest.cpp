@@ -1,5 +1,5 @@
 // The WAV helpers on real files: what the reader accepts and where it leaves
-// the file, the two header writers, the level scaling, and format names.
+// the file, the two header writers, and the level scaling.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "ByteOrder.h"
-#include "FormatTagName.h"
 #include "WaveFile.h"
 
 namespace murmex {
@@ -165,18 +164,6 @@ TEST(ScaleSamples, GainSaturatesAndDivisionRoundsDown) {
         ScaleSamples(bytes, c.factor);
         EXPECT_EQ(static_cast<std::int16_t>(ReadLE16(bytes, 0)), c.out) << c.in << " by " << std::hex << c.factor;
     }
-}
-
-TEST(FormatTagName, NamesTagRateAndChannels) {
-    EXPECT_EQ(FormatTagName(WaveFormat::Pcm(8000, 16, 1)), "PCM 8000Hz Mono");
-    EXPECT_EQ(FormatTagName(WaveFormat::Pcm(44100, 16, 2)), "PCM 44100Hz Streo");
-    EXPECT_EQ(FormatTagName(WaveFormat::Pcm(8000, 16, 4)), "PCM 8000Hz 4Channels");
-    EXPECT_EQ(FormatTagName(WaveFormat{49, 1, 8000, 1625, 65, 0, {}}), "GSM610 8000Hz Mono");
-    EXPECT_EQ(FormatTagName(WaveFormat{34, 1, 8000, 1067, 32, 1, {}}), "DSP Group's True Speech 8000Hz Mono");
-    EXPECT_EQ(FormatTagName(WaveFormat{9999, 1, 8000, 0, 0, 0, {}}), " 8000Hz Mono");
-    EXPECT_EQ(FormatTagShortName(115), "L&h SBC ");
-    EXPECT_EQ(FormatTagShortName(593), "");
-    EXPECT_EQ(FormatTagShortName(8192), "DVM");
 }
 
 }  // namespace

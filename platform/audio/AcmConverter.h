@@ -1,9 +1,9 @@
 // Bringing a whole sound held in memory into another format through the
 // audio compression manager, in up to three stages: the source's codec to
 // PCM, PCM to PCM of the target's rate, width and channels, and PCM to the
-// target's codec. Also the driver search it is built on and its error
-// report. The manager writes the result as a WAV file; the encoder library
-// takes it into a buffer of its own.
+// target's codec. Also the driver search it is built on. Failures go to the
+// caller as what failed and where, never as text: the manager words them in
+// its own boxes, the sound devices in their own reasons.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "Acm.h"
-#include "Texts.h"
 #include "WaveFormat.h"
 
 namespace murmex {
@@ -42,19 +41,27 @@ struct DefaultInitAllocator : std::allocator<T> {
 };
 using SoundBuffer = std::vector<std::uint8_t, DefaultInitAllocator<std::uint8_t>>;
 
-// The text of the "ACM Error" box: the reason line for the code, then
-// "Audio Codec access error." (with the call-site number when asked, as the
-// encoder library shows it).
-std::string AcmErrorText(acm::MmResult code, int site, bool withSite);
-inline constexpr TextId kAcmErrorCaption{60012};
-inline constexpr TextId kWaveConvertCaption{60018};  // caption of the WAVE Convert boxes
+// Why a conversion failed.
+struct AcmFailure {
+    enum class Kind {
+        Call,          // a call of the audio compression manager answered `result`
+        NoPcmFormat,   // the source's driver offers no PCM format to decode into
+        StoppedShort,  // a stream left part of its source unconverted
+        CannotWrite,   // the target file `path` could not be written
+    };
+    Kind kind = Kind::Call;
+    acm::MmResult result = acm::MMSYSERR_NOERROR;
+    // Where: a number of its own for every call of every stage (for
+    // NoPcmFormat, 200000 and the intermediate format's tag).
+    int site = 0;
+    std::string path;
+};
 
 struct AcmConverterHooks {
     // Upper bar (the stage) and lower bar (within the stage), 0-100.
     std::function<void(int upper, int lower)> progress;
-    // A message box: caption and text.
-    std::function<void(const std::string& caption, const std::string& text)> message;
-    bool siteInErrorText = false;
+    // Each failure, once, as it happens.
+    std::function<void(const AcmFailure& failure)> failure;
 };
 
 class AcmConverter {
@@ -71,7 +78,7 @@ public:
     // Converts and writes a WAV file with the format of the last stage that
     // ran (the requested target when none had to). The file is written
     // beside the path and put in its place only when whole; a file that
-    // cannot be written is reported through the message hook.
+    // cannot be written is reported through the failure hook.
     bool ConvertToFile(const WaveFormat& source, std::span<const std::uint8_t> data, const WaveFormat& target,
                        const std::string& path);
     // Converts into a buffer as long as the result, whatever the formats'
@@ -96,6 +103,7 @@ private:
                                                       const WaveFormat& to, std::span<const std::uint8_t> input);
     static bool StoppedShort(acm::StreamHandle stream, const acm::StreamHeader& header, std::size_t inputSize);
     bool Check(acm::MmResult result, int site);
+    void Fail(AcmFailure failure);
     void Progress(int upper, int lower);
 
     AcmConverterHooks hooks_;

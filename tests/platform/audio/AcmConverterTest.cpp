@@ -1,5 +1,5 @@
 // The converter's stage paths, its output against sox's own conversion of
-// the same file, its memory form and its error report, on real WAV files.
+// the same file, its memory form and its failure report, on real WAV files.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,7 +15,6 @@
 
 #include "AcmConverter.h"
 #include "ByteOrder.h"
-#include "WaveConvert.h"
 #include "WaveFile.h"
 
 namespace murmex {
@@ -79,22 +78,20 @@ protected:
     }
 
     // Runs a file conversion; returns the stages that ran (upper bar values
-    // whose lower bar reached 100) and the messages shown.
-    std::pair<std::set<int>, std::vector<std::string>> Convert(const Wav& in, const WaveFormat& target,
-                                                               const fs::path& out, bool* ok = nullptr) {
+    // whose lower bar reached 100) and the failures reported.
+    std::pair<std::set<int>, std::vector<AcmFailure>> Convert(const Wav& in, const WaveFormat& target,
+                                                              const fs::path& out, bool* ok = nullptr) {
         std::set<int> stages;
-        std::vector<std::string> messages;
+        std::vector<AcmFailure> failures;
         AcmConverterHooks hooks;
         hooks.progress = [&](int upper, int lower) {
             if (lower == 100) stages.insert(upper);
         };
-        hooks.message = [&](const std::string& caption, const std::string& text) {
-            messages.push_back(caption + "|" + text);
-        };
+        hooks.failure = [&](const AcmFailure& failure) { failures.push_back(failure); };
         AcmConverter converter(hooks);
         const bool converted = converter.ConvertToFile(in.format, in.data, target, out.string());
         if (ok) *ok = converted;
-        return {stages, messages};
+        return {stages, failures};
     }
 
     fs::path dir_;
@@ -105,7 +102,7 @@ const WaveFormat kVoiceTarget = WaveFormat::Pcm(7221, 16, 1);
 TEST_F(AcmConversion, EightBitAtTheTargetRateOnlyWidens) {
     const Wav in = ReadWav(Sox("in.wav", "-n -r 7221 -c 1 -b 8 -e unsigned in.wav synth 1 sine 440"));
     bool ok = false;
-    const auto [stages, messages] = Convert(in, kVoiceTarget, dir_ / "out.wav", &ok);
+    const auto [stages, failures] = Convert(in, kVoiceTarget, dir_ / "out.wav", &ok);
     ASSERT_TRUE(ok);
     EXPECT_EQ(stages, (std::set<int>{60}));
     const Wav out = ReadWav(dir_ / "out.wav");
@@ -120,8 +117,8 @@ TEST_F(AcmConversion, GsmIsDecodedThenResampled) {
     const Wav in = ReadWav(Sox("gsm.wav", "speechlike.wav -e gsm-full-rate gsm.wav"));
     ASSERT_EQ(in.format.formatTag, 49);
     bool ok = false;
-    const auto [stages, messages] = Convert(in, kVoiceTarget, dir_ / "out.wav", &ok);
-    ASSERT_TRUE(ok) << (messages.empty() ? "" : messages[0]);
+    const auto [stages, failures] = Convert(in, kVoiceTarget, dir_ / "out.wav", &ok);
+    ASSERT_TRUE(ok) << (failures.empty() ? 0 : failures[0].site);
     EXPECT_EQ(stages, (std::set<int>{40, 60}));
     const Wav out = ReadWav(dir_ / "out.wav");
     EXPECT_EQ(out.format, kVoiceTarget);
@@ -138,7 +135,7 @@ TEST_F(AcmConversion, PcmAlreadyInTheTargetShapeIsWrittenUnchanged) {
     WaveFormat target = kVoiceTarget;
     target.extra = {0, 0};  // the record the MXD path asks with
     bool ok = false;
-    const auto [stages, messages] = Convert(in, target, dir_ / "out.wav", &ok);
+    const auto [stages, failures] = Convert(in, target, dir_ / "out.wav", &ok);
     ASSERT_TRUE(ok);
     EXPECT_TRUE(stages.empty());
     const Wav out = ReadWav(dir_ / "out.wav");
@@ -173,25 +170,29 @@ TEST_F(AcmConversion, MemoryFormCutsAtTheCallersBuffer) {
     EXPECT_EQ(again, length);
 }
 
-TEST_F(AcmConversion, AFailingCallIsReportedWithItsReason) {
+TEST_F(AcmConversion, FailuresNameTheirCallOrTheirFile) {
     // GSM 6.10 exists only at 8000 Hz mono: decoding it at 44100 Hz stereo cannot be done.
-    Wav in;
-    in.format = WaveFormat{49, 2, 44100, 1625, 65, 0, {0x40, 0x01}};
-    in.data.assign(650, 0);
-    std::vector<std::string> messages;
-    AcmConverterHooks hooks;
-    hooks.message = [&](const std::string& caption, const std::string& text) { messages.push_back(caption + "|" + text); };
-    hooks.siteInErrorText = true;
-    AcmConverter converter(hooks);
-    EXPECT_FALSE(converter.ConvertToFile(in.format, in.data, kVoiceTarget, (dir_ / "out.wav").string()));
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], "ACM Error|The requested operation cannot be performed.\nAudio Codec access error. 6");
+    Wav gsm;
+    gsm.format = WaveFormat{49, 2, 44100, 1625, 65, 0, {0x40, 0x01}};
+    gsm.data.assign(650, 0);
+    bool ok = true;
+    auto failures = Convert(gsm, kVoiceTarget, dir_ / "out.wav", &ok).second;
+    EXPECT_FALSE(ok);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].kind, AcmFailure::Kind::Call);
+    EXPECT_EQ(failures[0].result, acm::ACMERR_NOTPOSSIBLE);
+    EXPECT_EQ(failures[0].site, 6) << "the decoding stage's stream open";
     EXPECT_FALSE(fs::exists(dir_ / "out.wav"));
 
-    EXPECT_EQ(AcmErrorText(514, 9, false),
-              "The stream header specified in pash is currently not prepared by the acmStreamPrepareHeader "
-              "function.\nAudio Codec access error.");
-    EXPECT_EQ(AcmErrorText(1, 12, true), "Audio Codec access error. 12");
+    // Converted, but the target's folder is not there.
+    const Wav pcm{WaveFormat::Pcm(8000, 16, 1), std::vector<std::uint8_t>(1600, 0)};
+    const fs::path nowhere = dir_ / "missing" / "out.wav";
+    ok = true;
+    failures = Convert(pcm, kVoiceTarget, nowhere, &ok).second;
+    EXPECT_FALSE(ok);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].kind, AcmFailure::Kind::CannotWrite);
+    EXPECT_EQ(failures[0].path, nowhere.string());
 }
 
 // A header's bytes per second is only a claim; the stages take their room
@@ -211,44 +212,14 @@ TEST(AcmConverterRoom, TheWholeSoundIsConvertedWhateverTheByteRateClaims) {
         SCOPED_TRACE(c.what);
         std::vector<std::uint8_t> data(10 * 8000 * c.bytesPerSample);
         for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 37);
-        std::vector<std::string> messages;
-        AcmConverterHooks hooks;
-        hooks.message = [&](const std::string&, const std::string& text) { messages.push_back(text); };
-        AcmConverter converter(hooks);
+        int failures = 0;
+        AcmConverter converter({.progress = {}, .failure = [&](const AcmFailure&) { ++failures; }});
         std::vector<std::uint8_t> out(400000);
         std::uint32_t length = 0;
         ASSERT_TRUE(converter.ConvertToMemory(c.source, data, kVoiceTarget, out, length));
-        EXPECT_TRUE(messages.empty());
+        EXPECT_EQ(failures, 0);
         EXPECT_NEAR(length, 10 * 7221 * 2, 2) << "ten seconds in, ten seconds out";
     }
-}
-
-class RecordingView : public WaveConvertView {
-public:
-    void SetCaption(const std::string& c) override { caption = c; }
-    void SetFormatNames(const std::string& in, const std::string& out) override { names = in + "|" + out; }
-    void SetBars(int upper, int) override { lastUpper = upper; }
-    void ShowMessage(const std::string&, const std::string& text) override { messages.push_back(text); }
-    std::string caption, names;
-    int lastUpper = -1;
-    std::vector<std::string> messages;
-};
-
-TEST_F(AcmConversion, WaveConvertRunsFileToFile) {
-    const fs::path in = Sox("in.wav", "-n -r 22050 -c 2 -b 16 in.wav synth 1 sine 440");
-    RecordingView view;
-    WaveConvertRun run(view);
-    ASSERT_EQ(run.Run(in.string(), (dir_ / "out.wav").string(), kVoiceTarget), 1);
-    EXPECT_TRUE(run.Done());
-    EXPECT_TRUE(run.Succeeded());
-    EXPECT_EQ(view.caption, "WAVE Convert - " + in.string());
-    EXPECT_EQ(view.names, "PCM 22050Hz Streo|PCM 7221Hz Mono");
-    EXPECT_EQ(view.lastUpper, 100);
-    EXPECT_EQ(ReadWav(dir_ / "out.wav").format, kVoiceTarget);
-
-    EXPECT_EQ(run.Run((dir_ / "missing.wav").string(), (dir_ / "x.wav").string(), kVoiceTarget), 0);
-    EXPECT_FALSE(run.Done()) << "a run that never converted keeps no earlier result";
-    EXPECT_FALSE(run.Succeeded());
 }
 
 }  // namespace
