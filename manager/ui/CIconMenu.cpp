@@ -86,7 +86,7 @@ QToolButton* CIconMenu::MakeButton(int id, const QString& text, const QString& i
     return b;
 }
 
-bool CIconMenu::IsConnected() const { return folders_->isEnabled(); }
+bool CIconMenu::IsConnected() const { return connected_; }
 
 void CIconMenu::ShowConnected(bool connected, const QStringList& folderNames) {
     const QSignalBlocker quiet(folders_);
@@ -94,6 +94,7 @@ void CIconMenu::ShowConnected(bool connected, const QStringList& folderNames) {
     folders_->addItem(tr("All"));
     if (connected) folders_->addItems(folderNames);
     folders_->setCurrentIndex(0);
+    connected_ = connected;
     folders_->setEnabled(connected);
     connect_->setChecked(connected);
     connect_->setIcon(QIcon(connected ? ":/icons/connected.png" : ":/icons/connect.png"));

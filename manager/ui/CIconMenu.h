@@ -16,7 +16,8 @@ class CIconMenu : public QWidget {
 public:
     explicit CIconMenu(QWidget* parent = nullptr);
 
-    // Connected exactly while the folder box is enabled.
+    // Between ShowConnected(true) and ShowConnected(false), also while a job
+    // holds the window disabled.
     bool IsConnected() const;
     // Connected: "All" and the folder names, "All" selected; not connected:
     // "All" alone, everything but Connect and TTS disabled.
@@ -47,6 +48,7 @@ signals:
     void TtsClicked();
 
 private:
+    bool connected_ = false;
     bool cardReadOnly_ = false;
     QToolButton* MakeButton(int id, const QString& text, const QString& icon, const QKeySequence& keys = {});
 

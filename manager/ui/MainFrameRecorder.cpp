@@ -176,7 +176,7 @@ void CMainFrame::DownloadTo(std::vector<std::uint32_t> items, const QByteArray& 
 
 void CMainFrame::DeleteMessages() {
     std::vector<std::uint32_t> items = recorderList_->SelectedItems();
-    if (items.empty()) return;
+    if (items.empty() || job_) return;
     // Messages deleted from the card cannot be brought back.
     if (!AskBox(this, tr("Delete %n message(s) from the card? They cannot be brought back.", nullptr,
                          static_cast<int>(items.size()))))

@@ -111,12 +111,20 @@ private slots:
         writeAll();
         const QDateTime written = QFileInfo(QString::fromStdString(b.pc.File(names[0].toStdString()))).lastModified();
         QList<QMessageBox::StandardButtons> offered;
-        b.user.onBox = [&](QWidget* w) { offered << static_cast<QMessageBox*>(w)->standardButtons(); };
+        // While a job holds the window disabled the recorder is still
+        // connected: the refresh the job's end posts may come before the
+        // window is given back, and must not be dropped then.
+        bool connectedDuringTheJob = true;
+        b.user.onBox = [&](QWidget* w) {
+            offered << static_cast<QMessageBox*>(w)->standardButtons();
+            connectedDuringTheJob = connectedDuringTheJob && b.frame.IsConnected();
+        };
 
         // Yes, No, then Yes to All: the fourth file is replaced unasked.
         b.user.buttons = {QMessageBox::Yes, QMessageBox::No, QMessageBox::YesToAll};
         toPc();
         QCOMPARE(b.user.boxes.size(), 3);
+        QVERIFY(connectedDuringTheJob);
         QCOMPARE(offered[0], QMessageBox::Yes | QMessageBox::YesToAll | QMessageBox::No | QMessageBox::NoToAll);
         QVERIFY(!isKept(0) && isKept(1) && !isKept(2) && !isKept(3));
         // Both sides' sizes and dates as the two lists show them.
