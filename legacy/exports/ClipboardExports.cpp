@@ -1,0 +1,1 @@
+// The Clipboard family's C wrappers.

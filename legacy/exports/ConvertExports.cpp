@@ -1,0 +1,1 @@
+// The Convert family's C wrappers.

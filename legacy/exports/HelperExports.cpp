@@ -1,0 +1,1 @@
+// The Helper family's C wrappers.

@@ -1,0 +1,1 @@
+// The Wave family's C wrappers.

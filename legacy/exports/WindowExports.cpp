@@ -1,0 +1,1 @@
+// The Window family's C wrappers.

@@ -1,0 +1,233 @@
+/* vexdll.dll: the legacy library's flat C interface. WAV files and format
+ * conversions, the recorder's raw frame stream, wave play and record, the
+ * clipboard, window helpers and small memory, string and file helpers.
+ *
+ * Strings are 8-bit and zero-terminated. Every record a function fills in
+ * or keeps using after it returns is the caller's. Results are the widths
+ * the callers were written against: 16-bit result codes (0 = success),
+ * the wave device's 32-bit result numbers, and a few 32-bit counts.
+ *
+ * Environment: MURMEX_AUDIO picks the sound device, MURMEX_CLIPBOARD=file:PATH
+ * keeps the headless clipboard in a file, MURMEX_PROGRAM_DIR says where the
+ * frame decoder "dsp_trc.dll" and the codec drivers are found. */
+#ifndef MURMEX_VEXDLL_H
+#define MURMEX_VEXDLL_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define VEXDLL_API __attribute__((visibility("default")))
+
+/* ---- records ---------------------------------------------------------- */
+
+/* A format record: these 18 bytes, then cbSize extra bytes. */
+#pragma pack(push, 1)
+typedef struct WAVEFORMATEX {
+    uint16_t wFormatTag;
+    uint16_t nChannels;
+    uint32_t nSamplesPerSec;
+    uint32_t nAvgBytesPerSec;
+    uint16_t nBlockAlign;
+    uint16_t wBitsPerSample;
+    uint16_t cbSize;
+} WAVEFORMATEX;
+#pragma pack(pop)
+
+#define WAVE_FORMAT_PCM 1
+#define WAVE_FORMAT_GSM610 49
+#define WAVE_FORMAT_TRUESPEECH 34
+
+/* One buffer of the sound device. */
+typedef struct WAVEHDR {
+    char* lpData;
+    uint32_t dwBufferLength;
+    uint32_t dwBytesRecorded;
+    uintptr_t dwUser;
+    uint32_t dwFlags;
+    uint32_t dwLoops;
+    struct WAVEHDR* lpNext;
+    uintptr_t reserved;
+} WAVEHDR;
+
+#define WHDR_DONE 0x01u
+#define VEX_CHUNK_BYTES 6144u
+
+typedef void* HWAVEOUT;
+typedef void* HWAVEIN;
+/* A window of the host program (for the Qt host, a QWidget*). */
+typedef void* VexWindow;
+
+/* Double-buffered playback: the device finishes header[current] next; the
+ * request has ended when that header carries WHDR_DONE. */
+typedef struct WaveOutPlayState {
+    uint32_t total;
+    WAVEHDR header[2];
+    uint32_t chunkStart;
+    uint32_t queuedEnd;
+    char* base;
+    uint32_t current;
+} WaveOutPlayState;
+
+/* Recording into a WAV file: state 0 recording, 2 stop asked, 4 closing. */
+typedef struct WaveInRecordState {
+    int16_t state;
+    WAVEHDR header;
+    void* file;
+    char* copyBuffer;
+} WaveInRecordState;
+
+/* A bitmap, as its object describes it; also stands for a device context
+ * (the bitmap selected into it). Pixels are read only inside bmBits'
+ * bmHeight rows of bmWidthBytes. */
+typedef struct BITMAP {
+    int32_t bmType;
+    int32_t bmWidth;
+    int32_t bmHeight;
+    int32_t bmWidthBytes;
+    uint16_t bmPlanes;
+    uint16_t bmBitsPixel;
+    void* bmBits;
+} BITMAP;
+
+typedef struct VexRect {
+    int32_t left, top, right, bottom;
+} VexRect;
+
+typedef intptr_t (*VexWndProc)(VexWindow window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+
+#define VEX_WM_NCHITTEST 0x0084u
+#define VEX_HTCLIENT 1
+#define VEX_HTCAPTION 2
+#define VEX_MAX_SUBCLASSED 20
+
+/* What a program lends the library: its message box, clipboard and windows.
+ * Any member left NULL keeps the headless behaviour for that service. */
+typedef struct VexHostOps {
+    uint32_t size; /* sizeof(VexHostOps) */
+    void* context;
+    /* A box with an OK button, owned by the window (may be NULL). */
+    void (*message_box)(void* context, VexWindow owner, const char* caption, const char* text);
+    /* Puts a RIFF/WAVE image on the clipboard: 0 done, non-zero when the
+     * clipboard could not be opened. */
+    int32_t (*clipboard_put_wave)(void* context, VexWindow owner, const uint8_t* image, uint32_t length);
+    /* A copy of the clipboard's wave image, released with clipboard_free:
+     * 0 with *image and *length set, 1 when there is no wave, -1 when the
+     * clipboard could not be opened. */
+    int32_t (*clipboard_get_wave)(void* context, VexWindow owner, uint8_t** image, uint32_t* length);
+    void (*clipboard_free)(void* context, uint8_t* image);
+    /* Calls each(number, name) for every format on the clipboard and returns
+     * how many there are; -1 when the clipboard could not be opened. */
+    int32_t (*clipboard_formats)(void* context, VexWindow owner,
+                                 void (*each)(void* each_context, uint32_t number, const char* name),
+                                 void* each_context);
+    /* Installs a window procedure and answers the previous one. */
+    VexWndProc (*window_set_proc)(void* context, VexWindow window, VexWndProc procedure);
+    /* Shapes the window to the union of the rectangles (count 0: empty). */
+    void (*window_set_region)(void* context, VexWindow window, const VexRect* rects, uint32_t count);
+} VexHostOps;
+
+/* Installs a program's services (copied); NULL goes back to headless, where
+ * a box is one line "caption: text" on stderr. 0, or 1 for a record whose
+ * size is smaller than the first three members. */
+VEXDLL_API int32_t vex_SetHost(const VexHostOps* ops);
+
+/* ---- conversions ------------------------------------------------------ */
+
+VEXDLL_API uint32_t find_driver(uint16_t tag);
+VEXDLL_API uint32_t get_format_size(uint32_t driver, uint16_t tag);
+VEXDLL_API uint16_t get_driver_format(uint32_t driver, uint16_t tag, WAVEFORMATEX* format);
+
+#define VEX_CONVERT_ARGS                                                                              \
+    const WAVEFORMATEX *sourceFormat, const void *source, uint32_t sourceLength, WAVEFORMATEX *targetFormat, \
+        void *target, uint32_t targetCapacity, uint32_t *targetLength
+VEXDLL_API uint16_t convertPCM_to_ACM(VEX_CONVERT_ARGS);
+VEXDLL_API uint16_t convertPCM_to_mem(VEX_CONVERT_ARGS);
+VEXDLL_API uint16_t convertACM_to_PCM(VEX_CONVERT_ARGS);
+VEXDLL_API uint16_t convertGSM_to_mem(VEX_CONVERT_ARGS);
+VEXDLL_API uint16_t convertPCM_to_PCM(VEX_CONVERT_ARGS);
+#undef VEX_CONVERT_ARGS
+VEXDLL_API uint16_t convertPCMfile_to_file(const char* sourcePath, const char* targetPath, uint16_t targetTag);
+
+VEXDLL_API uint16_t wave_INFO(const char* path, uint32_t* formatLength, uint32_t* dataLength);
+VEXDLL_API uint16_t wave_read(const char* path, WAVEFORMATEX* format, void* data, uint32_t* capacity);
+VEXDLL_API uint16_t wave_write(const char* path, const WAVEFORMATEX* format, const void* data, uint32_t length);
+
+VEXDLL_API int32_t convertDSP_RAW_to_PCM(const void* raw, uint32_t rawLength, WAVEFORMATEX* format, void* pcm,
+                                         uint32_t pcmCapacity, uint32_t* pcmLength);
+VEXDLL_API int32_t convertDSP_RAW_to_PCM_Size(const void* raw, uint32_t rawLength, uint32_t* pcmLength);
+VEXDLL_API int32_t convertPCM_Size_to_DSP_RAW(const void* raw, uint32_t rawLength, uint32_t wantedPcmLength,
+                                              uint32_t* rawCovered);
+
+VEXDLL_API uint16_t get_vex_err_string(char* text, uint16_t textLength, uint16_t code);
+
+/* ---- wave play and record --------------------------------------------- */
+
+VEXDLL_API uint32_t wave_Out_DOpen(HWAVEOUT* device, const WAVEFORMATEX* format);
+VEXDLL_API uint32_t wave_Out_DOpen2(HWAVEOUT* device, const WAVEFORMATEX* format, WaveOutPlayState* play);
+VEXDLL_API uint32_t wave_Out_Play(HWAVEOUT device, WAVEHDR* header, char* data, uint32_t start, uint32_t end);
+VEXDLL_API uint32_t wave_Out_Play2(HWAVEOUT device, WaveOutPlayState* play, char* data, uint32_t start, uint32_t end);
+VEXDLL_API uint32_t wave_Out_Stop(HWAVEOUT device);
+VEXDLL_API uint32_t wave_Out_Pause(HWAVEOUT device);
+VEXDLL_API uint32_t wave_Out_Restart(HWAVEOUT device);
+VEXDLL_API uint32_t wave_Out_DClose(HWAVEOUT device, WAVEHDR* header);
+
+VEXDLL_API uint32_t wave_In_DOpen(HWAVEIN* device, const char* path, const WAVEFORMATEX* format,
+                                  WaveInRecordState* record);
+VEXDLL_API uint32_t wave_In_Start(HWAVEIN device, WaveInRecordState* record, char* buffer, char* copyBuffer,
+                                  uint32_t length);
+VEXDLL_API uint32_t wave_In_AddBuf(HWAVEIN device, WAVEHDR* header);
+VEXDLL_API uint32_t wave_In_Stop(HWAVEIN device, WaveInRecordState* record);
+VEXDLL_API uint16_t wave_In_DClose(HWAVEIN device, const WAVEFORMATEX* format, WaveInRecordState* record);
+VEXDLL_API uint16_t wave_In_fOpen(const WAVEFORMATEX* format, WaveInRecordState* record, const char* path);
+VEXDLL_API uint16_t wave_In_fWrite(WaveInRecordState* record, uint32_t count);
+VEXDLL_API uint16_t wave_In_fclose(const WAVEFORMATEX* format, WaveInRecordState* record);
+
+/* ---- clipboard ---------------------------------------------------------- */
+
+VEXDLL_API uint16_t ClipBoardCopy_WAVE(VexWindow owner, const WAVEFORMATEX* format, const void* data, uint32_t length);
+VEXDLL_API uint16_t ClipBoardRead_WAVE(VexWindow window, WAVEFORMATEX* format, void* data, uint32_t* capacity);
+VEXDLL_API uint16_t ClipBoardINFO_WAVE(VexWindow window, uint32_t* formatLength, uint32_t* dataLength);
+VEXDLL_API int32_t ClipBoardTest(VexWindow window);
+
+/* ---- windows ------------------------------------------------------------ */
+
+VEXDLL_API int32_t MySetWindowLong(VexWindow window);
+VEXDLL_API int32_t MyReSetWindowLong(VexWindow window);
+VEXDLL_API intptr_t MyWindowLongProc(VexWindow window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+VEXDLL_API uint16_t MakeRng(VexWindow window, void* unused, const BITMAP* bitmap, uint32_t a, uint32_t b, uint32_t c,
+                            uint32_t d, uint32_t key);
+VEXDLL_API uint16_t MakeRngPixel(VexWindow window, const BITMAP* dc, const BITMAP* bitmap, uint32_t a, uint32_t b,
+                                 uint32_t c, uint32_t d, int32_t x, int32_t y);
+VEXDLL_API uint16_t MakeIconRngPixel(VexWindow window, const BITMAP* dc, const BITMAP* bitmap, int32_t width,
+                                     int32_t height, int32_t x, int32_t y);
+
+/* ---- small helpers -------------------------------------------------------- */
+
+VEXDLL_API uint16_t MemCopy(void* destination, const void* source, uint32_t length);
+VEXDLL_API uint16_t MemSet(void* destination, int32_t value, uint32_t length);
+VEXDLL_API uintptr_t AddressReturn(uintptr_t value);
+VEXDLL_API int32_t ChangeString(char* destination, const char* source, char character, const char* replacement,
+                                int32_t replacementLength, int32_t destinationSize);
+VEXDLL_API int32_t Change_DString(char* destination, const char* source, const char* search, const char* replacement);
+VEXDLL_API int32_t Chk_Path(const char* path);
+VEXDLL_API int32_t Delete_File(VexWindow owner, const char* pathList, int32_t noUndo);
+VEXDLL_API uint16_t f_write(const char* path, const void* data, uint32_t length);
+VEXDLL_API uint16_t f_read(const char* path, void* buffer, uint32_t length);
+VEXDLL_API uint16_t f_info(const char* path, uint32_t* length);
+VEXDLL_API uint16_t f_header(const char* name, void* record, uint32_t value);
+
+#ifdef __cplusplus
+}
+
+static_assert(sizeof(WAVEFORMATEX) == 18, "the format record is packed");
+static_assert(sizeof(void*) != 8 || sizeof(WAVEHDR) == 48, "WAVEHDR has the device's C layout");
+static_assert(sizeof(void*) != 8 || sizeof(WaveOutPlayState) == 128, "play state layout");
+static_assert(sizeof(void*) != 8 || sizeof(WaveInRecordState) == 72, "record state layout");
+static_assert(sizeof(void*) != 8 || sizeof(BITMAP) == 32, "bitmap record layout");
+#endif
+
+#endif /* MURMEX_VEXDLL_H */
