@@ -12,6 +12,9 @@
 
 namespace murmex {
 
+// The speech codec cannot be loaded; it gave a frame of the wrong length.
+inline constexpr TextId kCodecNotFound{60010};
+inline constexpr TextId kCodecBadFrame{60016};
 inline constexpr TextId kAcmErrorCaption{60012};
 inline constexpr TextId kWaveConvertCaption{60018};  // caption of the WAVE Convert boxes
 

@@ -8,18 +8,12 @@
 #include <cstdint>
 #include <span>
 
+#include "CodecLibrary.h"
 #include "MxdFile.h"
 #include "TrcCodec.h"
 #include "WaveFile.h"
 
 namespace murmex {
-
-// The decoding half of the codec: the reset of its state and one frame to
-// 160 samples.
-struct FrameDecoder {
-    codec::InitDecoderFn* reset = nullptr;
-    codec::DecodeFn* decode = nullptr;
-};
 
 // Where decoding stands: the offset of the next frame in the frame data and,
 // when that frame is a silence run, how many of its silent blocks were

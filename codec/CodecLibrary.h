@@ -1,5 +1,6 @@
 // The speech codec library as the programs bind it: "trc.dll" loaded by
-// name from the program directory and its four entry points looked up.
+// name from the program directory and its entry points looked up; or, for
+// the frame decoder "dsp_trc.dll", only the decoding pair.
 #pragma once
 
 #include <cstdint>
@@ -7,26 +8,34 @@
 #include <string>
 
 #include "Module.h"
-#include "MxdDecoding.h"
-#include "Texts.h"
+#include "TrcCodec.h"
 
 namespace murmex {
 
 inline constexpr const char* kCodecLibraryName = "trc.dll";
-// Texts by number (Texts.h): the library cannot be loaded; it gave a frame
-// of the wrong length.
-inline constexpr TextId kCodecNotFound{60010};
-inline constexpr TextId kCodecBadFrame{60016};
+inline constexpr const char* kFrameDecoderLibraryName = "dsp_trc.dll";
 
-inline constexpr int kModeSp = 2;
-inline constexpr int kModeLp = 0;
+using codec::kModeLp;
+using codec::kModeSp;
+
+// The decoding half of the codec: the reset of its state and one frame to
+// 160 samples.
+struct FrameDecoder {
+    codec::InitDecoderFn* reset = nullptr;
+    codec::DecodeFn* decode = nullptr;
+};
 
 class CodecLibrary {
 public:
     // Loads the library and calls vInitDecoder then vInitEncoder; on failure
     // Loaded() is false and nothing else works.
     explicit CodecLibrary(const std::string& name = kCodecLibraryName);
-    bool Loaded() const { return encode_ != nullptr; }
+    // Only vInitDecoder and vDecode, called once to reset: for a library that
+    // decodes and need not encode. Encode() is not there (CanEncode() false).
+    static CodecLibrary DecoderOnly(const std::string& name = kFrameDecoderLibraryName);
+
+    bool Loaded() const { return decode_ != nullptr && (encode_ != nullptr || decoderOnly_); }
+    bool CanEncode() const { return encode_ != nullptr; }
 
     // One block of 160 samples (already divided by 4) into one frame;
     // returns the frame's length, or 0 when the codec's answer is not the
@@ -36,7 +45,10 @@ public:
     FrameDecoder Decoder() const { return {initDecoder_, decode_}; }
 
 private:
+    CodecLibrary(const std::string& name, bool decoderOnly);
+
     platform::Module module_;
+    bool decoderOnly_ = false;
     codec::InitDecoderFn* initDecoder_ = nullptr;
     codec::DecodeFn* decode_ = nullptr;
     codec::EncodeFn* encode_ = nullptr;
