@@ -10,7 +10,7 @@ packages=(build-essential cmake ninja-build g++ libgtest-dev libgmock-dev libben
           libopus-dev libcodec2-dev libusb-1.0-0-dev nlohmann-json3-dev libasound2-dev
           qt6-base-dev qt6-tools-dev qt6-l10n-tools qt6-translations-l10n xvfb xauth xdg-utils dbus
           shared-mime-info desktop-file-utils fonts-dejavu-core fonts-noto-cjk
-          at-spi2-core python3-pyatspi)
+          at-spi2-core python3-pyatspi libglib2.0-dev xclip)
 
 missing=()
 for p in "${packages[@]}"; do
