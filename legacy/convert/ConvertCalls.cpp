@@ -43,9 +43,6 @@ std::uint16_t GetDriverFormat(std::uint32_t driver, std::uint16_t tag, WAVEFORMA
     if (!record) return kVexDriverId;
     const std::uint32_t room = DriverFormatSize(driver);
     if (room == 0) return kVexDriverId;
-    std::memset(record, 0, room);
-    record->wFormatTag = tag;
-    record->cbSize = static_cast<std::uint16_t>(room - sizeof(WAVEFORMATEX));
     WaveFormat format;
     if (!FirstDriverFormat(driver, tag, format)) return kVexDriverId;
     WriteCallerRecord(record, format, room);

@@ -10,8 +10,8 @@
 
 namespace murmex::legacy {
 
-// Fills the record (the driver's largest record size, cleared first) with
-// the driver's first format of the tag: 0, or 5.
+// Fills the record with the driver's first format of the tag and clears
+// the rest of the driver's largest record size: 0, or 5 (record untouched).
 std::uint16_t GetDriverFormat(std::uint32_t driver, std::uint16_t tag, WAVEFORMATEX* record);
 
 enum class ConvertDirection {
