@@ -36,10 +36,12 @@ max_len+=([audio_config_fuzz]=4200)
 max_len+=([truespeech_decode_fuzz]=2048)
 # Eight player operations and a few hundred MXD frames.
 max_len+=([player_engine_fuzz]=4096)
+# A short WAV file of any codec; a few hundred raw frames.
+max_len+=([vexdll_riff_fuzz]=4096 [vexdll_frame_stream_fuzz]=4096)
 status=0
 for target in card_image_fuzz card_check_fuzz native_header_fuzz stored_name_fuzz acm_stream_fuzz wave_header_fuzz codec_decode_fuzz \
               mxd_decode_fuzz kvcard_bridge_fuzz bridge_emulator_fuzz usb_formats_fuzz audio_config_fuzz truespeech_decode_fuzz \
-              clipboard_files_fuzz recorder_rows_fuzz player_engine_fuzz; do
+              clipboard_files_fuzz recorder_rows_fuzz player_engine_fuzz vexdll_riff_fuzz vexdll_frame_stream_fuzz; do
     if [[ ! -x "$bin/$target" ]]; then
         echo "$target: not built in $bin" >&2
         status=1
