@@ -30,7 +30,7 @@ def riff_chunks(path):
 class Exports(unittest.TestCase):
     def test_exactly_the_header_functions_are_exported(self):
         with open(os.path.join(SOURCE_DIR, "legacy", "vexdll.h")) as f:
-            declared = set(re.findall(r"VEXDLL_API [\w ]+?\**\s*\**(\w+)\(", f.read()))
+            declared = set(re.findall(r"^VEXDLL_API [\w ]+?\**\s*\**(\w+)\(", f.read(), re.M))
         listing = subprocess.run(["nm", "-D", "--defined-only", LIBRARY], capture_output=True, text=True,
                                  check=True).stdout
         exported = {line.split()[-1] for line in listing.splitlines() if line.strip()}
