@@ -3,10 +3,11 @@
 # a voice message (speech encoded with the recorder's codec), put it and two
 # PC files on the card, list it, get everything back checking every byte,
 # decode the voice message to a WAV file again and play it on the virtual
-# sound device, checking it sounds exactly as decoded. Then the same card goes
-# into an emulated USB bridge and everything comes out again through the
-# whole card-reader stack (card access library, USB access library, device
-# manager, bridge driver).
+# sound device, checking it sounds exactly as decoded; the legacy library,
+# called from python, compresses it to GSM 6.10 and back and plays it. Then
+# the same card goes into an emulated USB bridge and everything comes out
+# again through the whole card-reader stack (card access library, USB access
+# library, device manager, bridge driver).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/setup-deps.sh"
@@ -43,16 +44,22 @@ echo "== convert the voice message back to WAV"
 "$murmex" convert back/MsgA001.mxd back/MsgA001.wav
 ls -l back/MsgA001.wav
 
+wav_data() { python3 -c 'import sys, wave; w = wave.open(sys.argv[1]); sys.stdout.buffer.write(w.readframes(w.getnframes()))' "$1"; }
 if [ -x "$top/build/bin/MXDPlayer" ]; then
   echo "== play the voice message on the virtual sound device"
   # file: records what is played into a WAV file; at the default volume that
   # is exactly the decoded sound.
   MURMEX_AUDIO="file:$work/back/played.wav" QT_QPA_PLATFORM=offscreen \
     "$top/build/bin/MXDPlayer" --play --exit-at-end "$work/back/MsgA001.mxd" 2>/dev/null
-  wav_data() { python3 -c 'import sys, wave; w = wave.open(sys.argv[1]); sys.stdout.buffer.write(w.readframes(w.getnframes()))' "$1"; }
   cmp <(wav_data back/MsgA001.wav) <(wav_data back/played.wav)
   echo "== the player played exactly what the converter decoded"
 fi
+
+echo "== the legacy library from python: the voice message to GSM 6.10 and back, played"
+(cd back && MURMEX_BIN_DIR="$top/build/bin" MURMEX_AUDIO="file:$work/back/legacy-played.wav" \
+  python3 "$top/legacy/examples/gsm_round_trip.py" MsgA001.wav)
+cmp <(wav_data back/back.wav) <(wav_data back/legacy-played.wav)
+echo "== vexdll.dll played exactly what it decoded"
 
 echo "== the card in an emulated USB bridge"
 export MURMEX_BRIDGE_EMULATOR="$work/demo.tmf"
