@@ -38,10 +38,20 @@ dev::MmResult Queue(dev::HWAVEOUT device, WAVEHDR& header) {
     return dev::waveOutWrite(device, &ToDevice(header), kHeaderSize);
 }
 
+// Both headers back in the caller's hands, the request over: header[last]
+// (done already) tells the caller so.
+void EndRequest(dev::HWAVEOUT device, WaveOutPlayState& play, std::uint32_t last) {
+    Shared(play.current).store(last);
+    Unprepare(device, play.header[last]);
+    Unprepare(device, play.header[last ^ 1]);
+    Shared(play.total).store(0);
+}
+
 // A header came back: hand the device the other one (prepared already),
-// then refill this one with the chunk after it. The last buffer back
-// unprepares both and ends the request; header[current] is then the one
-// that carried the end.
+// then refill this one with the chunk after it. The last buffer back ends
+// the request; header[current] is then the one that carried the end. A
+// device that takes no more (it has gone away) ends it too, rather than
+// leave the caller waiting for a header that never comes back.
 void OnChunkPlayed(dev::HWAVEOUT device, WaveOutPlayState& play) {
     const std::uint32_t total = Shared(play.total).load();
     const std::uint32_t queuedEnd = Shared(play.queuedEnd).load();
@@ -49,7 +59,7 @@ void OnChunkPlayed(dev::HWAVEOUT device, WaveOutPlayState& play) {
     if (total > queuedEnd) {
         const std::uint32_t done = current, next = current ^ 1;
         Shared(play.current).store(next);  // before the device can finish `next`
-        Queue(device, play.header[next]);
+        if (Queue(device, play.header[next]) != dev::MMSYSERR_NOERROR) return EndRequest(device, play, done);
         Unprepare(device, play.header[done]);
         std::uint32_t length = std::min(total - queuedEnd, play.header[done].dwBytesRecorded);
         const std::uint32_t handedOut = queuedEnd + length;
@@ -61,9 +71,7 @@ void OnChunkPlayed(dev::HWAVEOUT device, WaveOutPlayState& play) {
             Prepare(device, play.header[done]);
         }
     } else if (total == queuedEnd && total > 0) {
-        Unprepare(device, play.header[current]);
-        Unprepare(device, play.header[current ^ 1]);
-        Shared(play.total).store(0);
+        EndRequest(device, play, current);
     }
 }
 

@@ -129,16 +129,19 @@ TEST_F(VexPlay, SingleHeaderPlaysItsStretch) {
 }
 
 // A device that cannot be opened, or that has gone away when a play
-// starts: one box with the device's own words, and its number.
+// starts: one box with the device's own words, and its number. A device
+// that goes away midway ends the play where it stopped.
 TEST_F(VexPlay, DeviceFailuresShowOnePlayErrorBox) {
     UseAudio("virtual:fast,fail=open");
     EXPECT_EQ(wave_Out_DOpen2(&device_, &format_, &play_), 4u);  // the device is taken
     EXPECT_EQ(device_, nullptr);
 
-    UseAudio("virtual:fast,unplug=0");
+    UseAudio("virtual:fast,unplug=1");
     ASSERT_EQ(wave_Out_DOpen2(&device_, &format_, &play_), 0u);
-    ASSERT_EQ(wave_Out_Play2(device_, &play_, Base(), 0, 100), 0u);
-    ASSERT_TRUE(WaitDone(play_.header[0]));
+    ASSERT_EQ(wave_Out_Play2(device_, &play_, Base(), 0, 20000), 0u);
+    ASSERT_TRUE(WaitUntil([&] { return Load(play_.total) == 0; }));
+    EXPECT_TRUE(Load(play_.header[Load(play_.current)].dwFlags) & WHDR_DONE);
+    EXPECT_EQ(Boxes().size(), 1u) << "the play's end is no failure";
     EXPECT_EQ(wave_Out_Play2(device_, &play_, Base(), 0, 100), 6u);  // no driver
     EXPECT_EQ(wave_Out_DClose(device_, &play_.header[0]), 0u);
 
