@@ -1,7 +1,8 @@
 // Playing through the exports on the virtual device, which records what it
 // plays into a WAV file: double-buffered stretches come out byte for byte
 // in alternating headers, a stop ends a play midway, an empty stretch is
-// refused, a single header plays its stretch, and failures show their box.
+// refused, a pause holds the sound, a single header plays its stretch, and
+// failures show their box.
 #include "VexWaveTest.h"
 
 namespace murmex::legacy::test {
@@ -106,6 +107,22 @@ TEST_F(VexPlay, StopMidwayHandsBackTheBuffersAndQueuesNothing) {
     const Bytes next = Slice(data_, 5000, 100);
     expected.insert(expected.end(), next.begin(), next.end());
     EXPECT_EQ(WaveData(out_), expected);
+}
+
+TEST_F(VexPlay, PauseHoldsTheSoundAndRestartGoesOn) {
+    Open("virtual");
+    ASSERT_EQ(wave_Out_Play2(device_, &play_, Base(), 0, 4000), 0u);  // half a second
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_EQ(wave_Out_Pause(device_), 0u);
+    const auto held = WaveData(out_);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(WaveData(out_), held) << "played on while paused";
+    EXPECT_FALSE(Load(play_.header[0].dwFlags) & WHDR_DONE);
+
+    ASSERT_EQ(wave_Out_Restart(device_), 0u);
+    ASSERT_TRUE(WaitDone(play_.header[0]));
+    EXPECT_EQ(wave_Out_DClose(device_, &play_.header[0]), 0u);
+    EXPECT_EQ(WaveData(out_), Slice(data_, 0, 4000));
 }
 
 TEST_F(VexPlay, EmptyStretchIsRefusedAndNothingPlays) {
