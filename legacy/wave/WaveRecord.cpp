@@ -29,10 +29,13 @@ dev::MmResult PrepareAndQueue(dev::HWAVEIN device, WAVEHDR& header) {
 
 // A buffer came back: while recording or stopping, copy it out, give it
 // back to the device while recording, and append the copy to the file.
+// The copy buffer is as long as the record's own buffer; a longer one the
+// caller added gives only that much.
 void OnBufferFilled(dev::HWAVEIN device, WaveInRecordState& record, WAVEHDR& header) {
     const std::int16_t state = Shared(record.state).load();
     if (state != kRecording && state != kStopAsked) return;
-    const std::uint32_t count = std::min(header.dwBytesRecorded, header.dwBufferLength);
+    const std::uint32_t count =
+        std::min({header.dwBytesRecorded, header.dwBufferLength, record.header.dwBufferLength});
     if (record.copyBuffer && count > 0) std::memcpy(record.copyBuffer, header.lpData, count);
     Unprepare(device, header);
     if (state == kRecording) PrepareAndQueue(device, header);

@@ -100,6 +100,29 @@ TEST_F(VexRecord, StopBeforeTheFirstBufferFilledWritesWhatItHolds) {
     EXPECT_EQ(data, Heard(data.size()));
 }
 
+// A buffer the caller adds comes back in turn; as it is longer than the
+// copy buffer, only what fits there goes into the file (2000 of its 3000
+// bytes), and the record's own buffer goes on after it.
+TEST_F(VexRecord, AddedBufferGivesWhatTheCopyBufferHolds) {
+    HearTone(8000);
+    const std::string path = Scratch("recording");
+    std::vector<char> buffer(2000), copy(2000), added(3000);
+    WaveInRecordState record{};
+    WAVEHDR extra{added.data(), 3000, 0, 0, 0, 0, nullptr, 0};
+    HWAVEIN device = nullptr;
+    ASSERT_EQ(wave_In_DOpen(&device, path.c_str(), &format_, &record), 0u);
+    ASSERT_EQ(wave_In_Start(device, &record, buffer.data(), copy.data(), 2000), 0u);
+    ASSERT_EQ(wave_In_AddBuf(device, &extra), 0u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));  // both back once
+    EXPECT_EQ(wave_In_Stop(device, &record), 0u);
+    EXPECT_EQ(wave_In_DClose(device, &format_, &record), 0u);
+    const Bytes data = RecordedData(path, RecordOf(format_));
+    ASSERT_GT(data.size(), 4000u);
+    Bytes expected = Heard(data.size() + 1000);
+    expected.erase(expected.begin() + 4000, expected.begin() + 5000);  // the added buffer's last third
+    EXPECT_EQ(data, expected);
+}
+
 TEST_F(VexRecord, NoSoundLeavesAHeaderOfAnEmptyWave) {
     UseAudio("virtual");
     FormatWithExtra withExtra{Pcm8Mono(8000), {0xAB, 0xCD}};
