@@ -111,7 +111,7 @@ TEST_F(VexPlay, StopMidwayHandsBackTheBuffersAndQueuesNothing) {
 
 TEST_F(VexPlay, PauseHoldsTheSoundAndRestartGoesOn) {
     Open("virtual");
-    ASSERT_EQ(wave_Out_Play2(device_, &play_, Base(), 0, 4000), 0u);  // half a second
+    ASSERT_EQ(wave_Out_Play2(device_, &play_, Base(), 0, 6000), 0u);  // 750 ms, one header
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     ASSERT_EQ(wave_Out_Pause(device_), 0u);
     const auto held = WaveData(out_);
@@ -122,7 +122,7 @@ TEST_F(VexPlay, PauseHoldsTheSoundAndRestartGoesOn) {
     ASSERT_EQ(wave_Out_Restart(device_), 0u);
     ASSERT_TRUE(WaitDone(play_.header[0]));
     EXPECT_EQ(wave_Out_DClose(device_, &play_.header[0]), 0u);
-    EXPECT_EQ(WaveData(out_), Slice(data_, 0, 4000));
+    EXPECT_EQ(WaveData(out_), Slice(data_, 0, 6000));
 }
 
 TEST_F(VexPlay, EmptyStretchIsRefusedAndNothingPlays) {
