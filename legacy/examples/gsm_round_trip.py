@@ -26,7 +26,7 @@ class WaveOutPlayState(ctypes.Structure):
                 ("base", ctypes.c_void_p), ("current", u32)]
 
 
-WHDR_DONE = 1
+WHDR_DONE, CHUNK_BYTES = 1, 6144
 
 
 def check(code, what):
@@ -52,7 +52,9 @@ def play(record, data, length):
     device, state = ctypes.c_void_p(), WaveOutPlayState()
     check(vex.wave_Out_DOpen2(ctypes.byref(device), record, ctypes.byref(state)), "open the sound device")
     check(vex.wave_Out_Play2(device, ctypes.byref(state), data, 0, length), "play")
-    while not state.header[state.current].dwFlags & WHDR_DONE:
+    # Over when the header the device finishes next is done and no more than
+    # one chunk was asked for or the last chunk has come back (total 0).
+    while state.total > CHUNK_BYTES or not state.header[state.current].dwFlags & WHDR_DONE:
         time.sleep(0.01)
     vex.wave_Out_DClose(device, ctypes.byref(state.header[0]))
 
