@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -132,8 +133,37 @@ public:
     static std::string RecordingFolder();
 
 private:
-    struct Impl;
-    friend struct Impl;
+    // drawing and state
+    void ResetDrawMain();
+    void ResetDrawClip();
+    void ReDrawWave();
+    void ShowTime(std::int64_t position);
+    void InstallMainSound(std::vector<std::uint8_t> format, std::vector<std::uint8_t> data);
+    void ShowOrHideClipWindow();
+    MoveContext Moves() const;
+    // files
+    bool OpenChosen(const std::string& path);
+    SaveResult WriteSound(const std::string& path, const std::vector<std::uint8_t>& format,
+                          const std::uint8_t* data, std::int32_t length);
+    std::optional<std::string> ChooseFile(FileDialog dialog, FileMode mode, const std::string& title);
+    void SaveCompressed(std::uint16_t tag);
+    bool FileReOpenRutin();
+    // sound
+    bool OpenOutput();
+    bool CloseOutput();
+    bool StartPlay(SoundBuffer& sound, std::uint32_t start, std::uint32_t end);
+    bool PlayDone() const;
+    void StopMainPlayback();
+    void StopRecording();
+    void PlayMainStretch();
+    void TellDeviceError(bool output, std::uint32_t code);
+    // edits
+    void StopForEdit();
+    void ReplaceMain(std::int64_t at, std::int64_t removeLength, const std::uint8_t* insert, std::int64_t insertLength);
+    void PlaceSelection(std::int64_t start, std::int64_t end);
+    void CopyToClip();
+    void ApplyStep(const EditStep& step, bool undo);
+
     const VexLibrary& vex_;
     EditorFrontEnd& fe_;
     Clock clock_;
