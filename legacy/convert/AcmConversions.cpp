@@ -1,7 +1,9 @@
 #include "AcmConversions.h"
 
 #include <algorithm>
+#include <cstdint>
 
+#include "HugePages.h"
 #include "VexResult.h"
 
 namespace murmex::legacy {
@@ -23,6 +25,11 @@ struct AcmHandle {
 };
 using DriverHandleOwner = AcmHandle<acmDriverClose>;
 using StreamHandleOwner = AcmHandle<acmStreamClose>;
+
+bool SamePcmShape(const WaveFormat& a, const WaveFormat& b) {
+    return a.IsPcm() && b.IsPcm() && a.channels == b.channels && a.samplesPerSec == b.samplesPerSec &&
+           a.bitsPerSample == b.bitsPerSample && a.blockAlign == b.blockAlign;
+}
 
 // One non-real-time stream (on the open driver, or on any with 0) that
 // converts the whole input in one call.
@@ -56,7 +63,9 @@ std::uint16_t DriverRecord(std::uint32_t driver, std::uint16_t tag, ConvertedRec
 std::span<std::uint8_t> ConversionOutput::Room(std::uint32_t most) {
     inCaller_ = fixed_ && most <= caller_.size();
     if (inCaller_) return caller_.first(most);
+    own_.clear();
     own_.resize(most);
+    AdviseHugePages(own_);
     return own_;
 }
 
@@ -87,14 +96,16 @@ std::uint16_t ConvertToCompressed(const WaveFormat& source, std::span<const std:
     if (driver == 0) return kVexNoDriver;
     if (const auto result = DriverRecord(driver, targetTag, target); result != kVexOk) return result;
 
-    // PCM goes first into the PCM shape the codec takes.
+    // PCM goes first into the PCM shape the codec takes, unless it has it.
     WaveFormat from = source;
     std::span<const std::uint8_t> input = data;
     ConversionOutput intermediate;
     if (source.IsPcm()) {
         if (!FirstDriverFormat(driver, WAVE_FORMAT_PCM, from)) return kVexDriverId;
-        if (const auto result = ConvertWhole(0, source, from, data, intermediate); result != kVexOk) return result;
-        input = intermediate.Bytes();
+        if (!SamePcmShape(source, from)) {
+            if (const auto result = ConvertWhole(0, source, from, data, intermediate); result != kVexOk) return result;
+            input = intermediate.Bytes();
+        }
     }
     DriverHandleOwner opened;
     if (acmDriverOpen(opened.handle, driver) != MMSYSERR_NOERROR) return kVexDriverOpen;

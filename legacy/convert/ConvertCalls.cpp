@@ -5,6 +5,7 @@
 
 #include "AcmConversions.h"
 #include "CallerRecord.h"
+#include "HugePages.h"
 #include "VexResult.h"
 #include "WaveFileImage.h"
 
@@ -107,6 +108,7 @@ std::uint16_t WaveRead(const char* path, WAVEFORMATEX* format, void* data, std::
     }
     if (length == 0) return kVexOk;
     if (!data) return kVexOutOfMemory;
+    AdviseHugePages(std::span(static_cast<std::uint8_t*>(data), length));
     std::memcpy(data, wave.data.data(), length);
     return kVexOk;
 }
