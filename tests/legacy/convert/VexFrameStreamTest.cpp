@@ -1,7 +1,10 @@
 // The recorder's raw frame stream through the library's exports: decoding
 // through the frame decoder library (its lengths, its results, the record it
 // fills, no gain), the length walks, and a missing decoder library.
+#include <array>
+#include <atomic>
 #include <cstdlib>
+#include <thread>
 
 #include "BuiltProgramDir.h"
 #include "CodecLibrary.h"
@@ -66,28 +69,56 @@ TEST_F(VexFrameStream, DecodesWholeBlocksWithinTheRoom) {
     }
 }
 
-TEST_F(VexFrameStream, SamplesComeAsTheCodecGivesThem) {
+// Speech frames of the codec for a tone, which it takes divided by 4.
+Bytes SpeechFrames(const Bytes& tone) {
     CodecLibrary codec;
-    ASSERT_TRUE(codec.Loaded());
-    // The codec takes samples divided by 4 and gives them back at that level.
-    const Bytes tone = Tone16(7200, 160 * 50);
+    EXPECT_TRUE(codec.Loaded());
+    if (!codec.Loaded()) return {};
     const std::vector<double> samples = Samples16(tone);
     Bytes raw;
-    for (std::size_t block = 0; block < 50; ++block) {
+    for (std::size_t block = 0; block + 160 <= samples.size(); block += 160) {
         std::array<std::int16_t, 160> in;
-        for (std::size_t i = 0; i < 160; ++i) in[i] = static_cast<std::int16_t>(samples[block * 160 + i] / 4);
+        for (std::size_t i = 0; i < 160; ++i) in[i] = static_cast<std::int16_t>(samples[block + i] / 4);
         std::array<std::uint8_t, 24> frame;
         const int n = codec.Encode(in, frame, kModeSp);
-        ASSERT_GT(n, 0);
-        raw.insert(raw.end(), frame.begin(), frame.begin() + n);
+        EXPECT_GT(n, 0);
+        raw.insert(raw.end(), frame.begin(), frame.begin() + std::max(n, 0));
     }
-    Bytes pcm(50 * kBlock), record(20);
+    return raw;
+}
+
+Bytes Decode(const Bytes& raw, std::uint32_t capacity) {
+    Bytes pcm(capacity);
     std::uint32_t length = 0;
-    ASSERT_EQ(convertDSP_RAW_to_PCM(raw.data(), static_cast<std::uint32_t>(raw.size()), AsRecord(record), pcm.data(),
-                                    static_cast<std::uint32_t>(pcm.size()), &length),
+    EXPECT_EQ(convertDSP_RAW_to_PCM(raw.data(), static_cast<std::uint32_t>(raw.size()), nullptr, pcm.data(), capacity,
+                                    &length),
               0);
-    ASSERT_EQ(length, pcm.size());
+    pcm.resize(length);
+    return pcm;
+}
+
+TEST_F(VexFrameStream, SamplesComeAsTheCodecGivesThem) {
+    const Bytes tone = Tone16(7200, 160 * 50);
+    const Bytes pcm = Decode(SpeechFrames(tone), 50 * kBlock);
+    ASSERT_EQ(pcm.size(), 50 * kBlock);
+    // Back at the level the codec was given, a quarter of the tone's.
     EXPECT_NEAR(RmsDbfs(pcm), RmsDbfs(tone) - 12.04, 3.0);
+}
+
+// The decoder keeps one state per process: calls from several threads take
+// turns and each gets the sound a call on its own gets.
+TEST_F(VexFrameStream, CallsFromThreadsTakeTurns) {
+    const Bytes raw = SpeechFrames(Tone16(7200, 160 * 100));
+    const Bytes alone = Decode(raw, 100 * kBlock);
+    std::vector<std::thread> threads;
+    std::atomic<int> differing = 0;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 10; ++i)
+                if (Decode(raw, 100 * kBlock) != alone) ++differing;
+        });
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(differing, 0);
 }
 
 TEST_F(VexFrameStream, WithoutTheDecoderLibraryNothingIsDecoded) {
