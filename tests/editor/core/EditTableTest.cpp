@@ -31,7 +31,7 @@ void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
 // Columns 100 and 300 of the 404-pixel picture over 240000 bytes.
 constexpr std::int64_t A = 59553, B = 178660, N = 240000;
 
-class EditTable : public EditorTest, public ::testing::WithParamInterface<EditCase> {
+class EditTable : public EditorSessionTest, public ::testing::WithParamInterface<EditCase> {
 protected:
     void Run(EditorSession& s, const std::string& script) {
         std::istringstream words(script);

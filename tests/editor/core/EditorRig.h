@@ -106,7 +106,7 @@ inline WAVEFORMATEX Pcm(std::uint32_t rate, std::uint16_t bits, std::uint16_t ch
     return {WAVE_FORMAT_PCM, channels, rate, rate * align, align, bits, 0};
 }
 
-class EditorTest : public ::testing::Test {
+class EditorSessionTest : public ::testing::Test {
 protected:
     void SetUp() override {
         static int count = 0;
