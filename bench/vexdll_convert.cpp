@@ -30,7 +30,7 @@ int ToEightKilohertzEightBit(const char* source, const char* target) {
     if (Report(wave_read(source, reinterpret_cast<WAVEFORMATEX*>(record.data()), data.get(), &capacity), "wave_read"))
         return 1;
     unsigned char shapeBytes[51] = {};
-    const WAVEFORMATEX shape{WAVE_FORMAT_PCM, 1, 8000, 8000, 1, 8, 0};
+    const WAVEFORMATEX shape{VEX_FORMAT_PCM, 1, 8000, 8000, 1, 8, 0};
     std::memcpy(shapeBytes, &shape, sizeof shape);
     auto* target8 = reinterpret_cast<WAVEFORMATEX*>(shapeBytes);
     const uint32_t room = dataLength / 5 + 4096;
@@ -51,8 +51,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (std::strcmp(argv[1], "gsm") == 0)
-        return Report(convertPCMfile_to_file(argv[2], argv[3], WAVE_FORMAT_GSM610), "to GSM 6.10");
+        return Report(convertPCMfile_to_file(argv[2], argv[3], VEX_FORMAT_GSM610), "to GSM 6.10");
     if (std::strcmp(argv[1], "pcm") == 0)
-        return Report(convertPCMfile_to_file(argv[2], argv[3], WAVE_FORMAT_PCM), "to PCM");
+        return Report(convertPCMfile_to_file(argv[2], argv[3], VEX_FORMAT_PCM), "to PCM");
     return ToEightKilohertzEightBit(argv[2], argv[3]);
 }

@@ -37,9 +37,9 @@ typedef struct WAVEFORMATEX {
 } WAVEFORMATEX;
 #pragma pack(pop)
 
-#define WAVE_FORMAT_PCM 1
-#define WAVE_FORMAT_GSM610 49
-#define WAVE_FORMAT_TRUESPEECH 34
+/* Constants are enumerators, not macros, so that the header sits beside
+ * C++ code that has names of its own for the same numbers. */
+enum { VEX_FORMAT_PCM = 1, VEX_FORMAT_TRUESPEECH = 34, VEX_FORMAT_GSM610 = 49 };
 
 /* One buffer of the sound device. */
 typedef struct WAVEHDR {
@@ -53,16 +53,17 @@ typedef struct WAVEHDR {
     uintptr_t reserved;
 } WAVEHDR;
 
-#define WHDR_DONE 0x01u
-#define VEX_CHUNK_BYTES 6144u
+enum { VEX_WHDR_DONE = 0x01, VEX_CHUNK_BYTES = 6144 };
 
 typedef void* HWAVEOUT;
 typedef void* HWAVEIN;
 /* A window of the host program (for the Qt host, a QWidget*). */
 typedef void* VexWindow;
 
-/* Double-buffered playback: the device finishes header[current] next; the
- * request has ended when that header carries WHDR_DONE. */
+/* Double-buffered playback: the device finishes header[current] next. The
+ * request has ended when that header carries VEX_WHDR_DONE and total is at
+ * most VEX_CHUNK_BYTES (the device marks a buffer done a moment before the
+ * library moves current on). */
 typedef struct WaveOutPlayState {
     uint32_t total;
     WAVEHDR header[2];
@@ -99,10 +100,7 @@ typedef struct VexRect {
 
 typedef intptr_t (*VexWndProc)(VexWindow window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 
-#define VEX_WM_NCHITTEST 0x0084u
-#define VEX_HTCLIENT 1
-#define VEX_HTCAPTION 2
-#define VEX_MAX_SUBCLASSED 20
+enum { VEX_WM_NCHITTEST = 0x0084, VEX_HTCLIENT = 1, VEX_HTCAPTION = 2, VEX_MAX_SUBCLASSED = 20 };
 
 /* What a program lends the library: its message box, clipboard and windows.
  * Any member left NULL keeps the headless behaviour for that service. */

@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "VexHeader.h"
+#include "WaveFormat.h"
+#include "vexdll.h"
 
 namespace murmex::legacy {
 

@@ -3,11 +3,16 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <cstdlib>
 #include <mutex>
+#include <string>
+
+#include <unistd.h>
 
 #include "ByteOrder.h"
 #include "CodecLibrary.h"
 #include "FrameWalk.h"
+#include "ProgramDirectory.h"
 
 namespace murmex::legacy {
 
@@ -57,13 +62,25 @@ void FillOutputRecord(WAVEFORMATEX& format) {
     format.cbSize = 2;
 }
 
+// The frame decoder beside this library, for callers from outside the
+// suite's program directory (python, another program); where the suite's
+// programs look (MURMEX_PROGRAM_DIR, their own folder) otherwise.
+std::string FrameDecoderName() {
+    if (const char* dir = std::getenv("MURMEX_PROGRAM_DIR"); dir == nullptr || *dir == '\0') {
+        const std::string beside =
+            platform::ModuleDirectory(reinterpret_cast<const void*>(&FrameDecoderName)) + kFrameDecoderLibraryName;
+        if (::access(beside.c_str(), F_OK) == 0) return beside;
+    }
+    return kFrameDecoderLibraryName;
+}
+
 }  // namespace
 
 FrameDecodeResult DecodeRawFrames(std::span<const std::uint8_t> raw, WAVEFORMATEX* format,
                                   std::span<std::uint8_t> pcm, std::uint32_t& pcmLength) {
     pcmLength = 0;
     std::lock_guard lock(DecoderMutex());
-    const CodecLibrary library = CodecLibrary::DecoderOnly(kFrameDecoderLibraryName);
+    const CodecLibrary library = CodecLibrary::DecoderOnly(FrameDecoderName());
     if (!library.Loaded()) return kRawCut;
     const FrameDecoder decoder = library.Decoder();
     BlockWriter out(decoder, pcm);

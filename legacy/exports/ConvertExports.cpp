@@ -5,7 +5,8 @@
 #include "ConvertCalls.h"
 #include "FrameStream.h"
 #include "VexResult.h"
-#include "VexHeader.h"
+#include "WaveFormat.h"
+#include "vexdll.h"
 
 using namespace murmex::legacy;
 

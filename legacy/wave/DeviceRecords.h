@@ -13,7 +13,8 @@
 
 #include "WaveApi.h"
 // The C header last (see above).
-#include "VexHeader.h"
+#include "WaveFormat.h"
+#include "vexdll.h"
 
 namespace murmex::legacy {
 

@@ -7,7 +7,8 @@
 
 #include <cstdint>
 
-#include "VexHeader.h"
+#include "WaveFormat.h"
+#include "vexdll.h"
 
 namespace murmex::legacy {
 

@@ -1,5 +1,6 @@
 #include "ProgramDirectory.h"
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -29,6 +30,16 @@ std::string ProgramDirectory() {
         return result;
     }
     std::string path = ExecutablePath();
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) return {};
+    path.resize(slash + 1);
+    return path;
+}
+
+std::string ModuleDirectory(const void* address) {
+    Dl_info info{};
+    if (::dladdr(address, &info) == 0 || info.dli_fname == nullptr) return {};
+    std::string path = info.dli_fname;
     const auto slash = path.rfind('/');
     if (slash == std::string::npos) return {};
     path.resize(slash + 1);

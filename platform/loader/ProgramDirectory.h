@@ -12,6 +12,11 @@ namespace murmex::platform {
 // if the executable's location cannot be read.
 std::string ProgramDirectory();
 
+// Directory of the executable or shared module that holds `address` (a
+// function of the caller's), ending in '/'; empty when it cannot be told.
+// A library loaded by a program from elsewhere finds its own files there.
+std::string ModuleDirectory(const void* address);
+
 // The programs call each other by their Windows names ("MXDPlayer.exe");
 // here the file has no extension.
 std::string ExecutableName(std::string_view systemName);

@@ -64,7 +64,7 @@ struct FixedClipboard {
 
 // An 8 kHz mono 8-bit record with `extra` extra bytes 0xA0, 0xA1, ...
 Bytes FormatRecord(std::uint16_t extra = 0) {
-    WAVEFORMATEX head{WAVE_FORMAT_PCM, 1, 8000, 8000, 1, 8, extra};
+    WAVEFORMATEX head{VEX_FORMAT_PCM, 1, 8000, 8000, 1, 8, extra};
     Bytes record(sizeof head + extra);
     std::memcpy(record.data(), &head, sizeof head);
     for (std::uint16_t i = 0; i < extra; ++i) record[sizeof head + i] = static_cast<std::uint8_t>(0xA0 + i);

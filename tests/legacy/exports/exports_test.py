@@ -37,6 +37,14 @@ class Exports(unittest.TestCase):
         self.assertIn("vex_SetHost", declared)
         self.assertEqual(exported, declared)
 
+    def test_a_caller_from_elsewhere_finds_the_frame_decoder_beside_the_library(self):
+        import ctypes
+        os.environ.pop("MURMEX_PROGRAM_DIR", None)
+        vex = ctypes.CDLL(LIBRARY)
+        pcm, record, length = ctypes.create_string_buffer(1000), ctypes.create_string_buffer(20), ctypes.c_uint32()
+        result = vex.convertDSP_RAW_to_PCM(b"\xe0\x00", 2, record, pcm, 1000, ctypes.byref(length))
+        self.assertEqual((result, length.value), (0, 320))
+
     def test_the_readme_shows_the_example_that_runs(self):
         with open(EXAMPLE) as f:
             example = f.read()

@@ -23,7 +23,7 @@ namespace {
 
 // An 8 kHz mono 8-bit sound and its RIFF/WAVE image as the library lays it out.
 struct Sound {
-    WAVEFORMATEX format{WAVE_FORMAT_PCM, 1, 8000, 8000, 1, 8, 0};
+    WAVEFORMATEX format{VEX_FORMAT_PCM, 1, 8000, 8000, 1, 8, 0};
     QByteArray samples;
     explicit Sound(int length) {
         for (int i = 0; i < length; ++i) samples.append(static_cast<char>(i * 5 + 1));

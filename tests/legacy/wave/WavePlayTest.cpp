@@ -37,7 +37,7 @@ protected:
     }
     char* Base() { return reinterpret_cast<char*>(data_.data()); }
     static bool WaitDone(WAVEHDR& header) {
-        return WaitUntil([&] { return (Load(header.dwFlags) & WHDR_DONE) != 0; });
+        return WaitUntil([&] { return (Load(header.dwFlags) & VEX_WHDR_DONE) != 0; });
     }
 
     const WAVEFORMATEX format_ = Pcm8Mono(8000);
@@ -58,7 +58,7 @@ TEST_P(VexPlayStretch, DoubleBufferedStretchPlaysExactlyItsBytes) {
     ASSERT_TRUE(WaitUntil([&] { return Load(play_.total) == 0; }));
     const std::uint32_t current = Load(play_.current);
     EXPECT_EQ(current, c.lastHeader);
-    EXPECT_TRUE(Load(play_.header[current].dwFlags) & WHDR_DONE);
+    EXPECT_TRUE(Load(play_.header[current].dwFlags) & VEX_WHDR_DONE);
     const auto carried = [&](const WAVEHDR& h) {
         return std::pair(static_cast<std::uint32_t>(h.lpData - Base() - c.start), h.dwBufferLength);
     };
@@ -117,7 +117,7 @@ TEST_F(VexPlay, PauseHoldsTheSoundAndRestartGoesOn) {
     const auto held = WaveData(out_);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(WaveData(out_), held) << "played on while paused";
-    EXPECT_FALSE(Load(play_.header[0].dwFlags) & WHDR_DONE);
+    EXPECT_FALSE(Load(play_.header[0].dwFlags) & VEX_WHDR_DONE);
 
     ASSERT_EQ(wave_Out_Restart(device_), 0u);
     ASSERT_TRUE(WaitDone(play_.header[0]));
@@ -157,7 +157,7 @@ TEST_F(VexPlay, DeviceFailuresShowOnePlayErrorBox) {
     ASSERT_EQ(wave_Out_DOpen2(&device_, &format_, &play_), 0u);
     ASSERT_EQ(wave_Out_Play2(device_, &play_, Base(), 0, 20000), 0u);
     ASSERT_TRUE(WaitUntil([&] { return Load(play_.total) == 0; }));
-    EXPECT_TRUE(Load(play_.header[Load(play_.current)].dwFlags) & WHDR_DONE);
+    EXPECT_TRUE(Load(play_.header[Load(play_.current)].dwFlags) & VEX_WHDR_DONE);
     EXPECT_EQ(Boxes().size(), 1u) << "the play's end is no failure";
     EXPECT_EQ(wave_Out_Play2(device_, &play_, Base(), 0, 100), 6u);  // no driver
     EXPECT_EQ(wave_Out_DClose(device_, &play_.header[0]), 0u);
