@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "VexHeader.h"
+#include "vexdll.h"
 
 namespace {
 

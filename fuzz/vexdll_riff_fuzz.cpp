@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "VexHeader.h"
+#include "vexdll.h"
 
 namespace {
 
