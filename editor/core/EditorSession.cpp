@@ -7,10 +7,11 @@
 #include "SoundFile.h"
 #include "TimeText.h"
 #include "WaveClock.h"
+#include "FormatTags.h"
 
 namespace murmex::editor {
 
-const WAVEFORMATEX EditorSession::RecordFormat{WAVE_FORMAT_PCM, 1, 8000, 8000, 1, 8, 0};
+const WAVEFORMATEX EditorSession::RecordFormat{kTagPcm, 1, 8000, 8000, 1, 8, 0};
 
 EditorSession::EditorSession(const VexLibrary& vex, EditorFrontEnd& frontEnd, Clock clock)
     : vex_(vex), fe_(frontEnd), clock_(clock ? std::move(clock) : Clock(&wave::timeGetTime)) {
@@ -90,7 +91,7 @@ CommandStates EditorSession::Commands() const {
     c.undo = undo_.CanUndo() && !recording_;
     c.redo = undo_.CanRedo() && !recording_;
     c.save = c.saveAs = c.saveGsm = sound;
-    c.compressedSave = sound && MainFormatHead.wFormatTag == WAVE_FORMAT_PCM;
+    c.compressedSave = sound && MainFormatHead.wFormatTag == kTagPcm;
     c.saveClip = !ClipWave.Empty();
     c.showClipWindow = ClipViewEnabled;
     c.clipPlay = !ClipWave.Empty() && !clipPlaying_;

@@ -111,6 +111,9 @@ public:
     int ClipCursorColumn() const { return clipCursor_; }  // -1: none
     const std::string& TimeText() const { return timeText_; }  // labTime
     bool Recording() const { return recording_; }
+    bool Playing() const { return playing_; }  // main playback, also while paused
+    bool Paused() const { return paused_; }
+    bool ClipPlaying() const { return clipPlaying_; }
     // Live trace while recording: W/2 + 2 levels b(k); draw lines from
     // (2k, y(b(k))) to (2k + 2, y(b(k + 1))). Empty when not recording.
     std::vector<std::uint8_t> RecordTrace() const;

@@ -5,6 +5,7 @@
 
 #include "EditorSession.h"
 #include "SoundFile.h"
+#include "FormatTags.h"
 
 namespace murmex::editor {
 
@@ -107,10 +108,10 @@ SaveResult EditorSession::FileSaveAsRutin() {
     return result;
 }
 
-void EditorSession::FileSaveAsGsmRutin() { SaveCompressed(WAVE_FORMAT_GSM610); }
+void EditorSession::FileSaveAsGsmRutin() { SaveCompressed(kTagGsm610); }
 
 void EditorSession::FileSaveAsTSRutin() {
-    if (Commands().compressedSave) SaveCompressed(WAVE_FORMAT_TRUESPEECH);
+    if (Commands().compressedSave) SaveCompressed(kTagTrueSpeech);
 }
 
 void EditorSession::SaveCompressed(std::uint16_t tag) {

@@ -8,6 +8,7 @@
 #include "TimeText.h"
 #include "DeviceErrorText.h"
 #include "SoundFile.h"
+#include "FormatTags.h"
 
 namespace murmex::editor {
 
@@ -55,7 +56,11 @@ bool EditorSession::StartPlay(SoundBuffer& sound, std::uint32_t start, std::uint
 bool EditorSession::PlayDone() const {
     auto& state = const_cast<WaveOutPlayState&>(playState_);
     const std::uint32_t current = std::atomic_ref<std::uint32_t>(state.current).load() & 1u;
-    return (std::atomic_ref<std::uint32_t>(state.header[current].dwFlags).load() & WHDR_DONE) != 0;
+    // The device marks a header done a moment before the library moves on to
+    // the next chunk: the request has ended only when no more than one chunk
+    // was left.
+    return (std::atomic_ref<std::uint32_t>(state.header[current].dwFlags).load() & kHeaderDone) != 0 &&
+           std::atomic_ref<std::uint32_t>(state.total).load() <= kPlayChunk;
 }
 
 void EditorSession::StopMainPlayback() {

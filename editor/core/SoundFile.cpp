@@ -1,4 +1,5 @@
 #include "SoundFile.h"
+#include "FormatTags.h"
 
 #include <algorithm>
 #include <cstring>
@@ -60,7 +61,7 @@ void Decode(const VexLibrary& vex, std::vector<std::uint8_t>& record, std::vecto
             SoundBuffer& work) {
     const WAVEFORMATEX head = FormatHead(record);
     WAVEFORMATEX pcm{};
-    pcm.wFormatTag = WAVE_FORMAT_PCM;
+    pcm.wFormatTag = kTagPcm;
     // A trial on the first few blocks tells how much PCM the whole makes.
     const std::uint64_t align = head.nBlockAlign;
     const std::uint64_t trial = std::min<std::uint64_t>((32 + align - 1) / align * align, sound.size());
@@ -78,7 +79,7 @@ void Decode(const VexLibrary& vex, std::vector<std::uint8_t>& record, std::vecto
     SetAverageFromSamples(record);
     const WAVEFORMATEX decoded = FormatHead(record);
     if (decoded.nAvgBytesPerSec == 8000 || decoded.nAvgBytesPerSec == 0) return;
-    const WAVEFORMATEX working{WAVE_FORMAT_PCM, 1, 8000, 8000, 1, 8, 0};
+    const WAVEFORMATEX working{kTagPcm, 1, 8000, 8000, 1, 8, 0};
     const std::uint64_t resampled = std::uint64_t{sound.size()} * 8000 / decoded.nAvgBytesPerSec + 4096;
     ConvertInto(vex->convertPCM_to_PCM, record, sound, FormatRecord(working), resampled, work);
     SetAverageFromSamples(record);
@@ -116,7 +117,7 @@ SoundFileResult ReadSoundFile(const VexLibrary& vex, const std::string& path, So
         step(10);
         const WAVEFORMATEX head = sound.Head();
         if (head.nChannels == 0 || head.nBlockAlign == 0) throw Failure{kUnknownFormat};
-        if (decode && head.wFormatTag != WAVE_FORMAT_PCM && head.wFormatTag != WAVE_FORMAT_TRUESPEECH)
+        if (decode && head.wFormatTag != kTagPcm && head.wFormatTag != kTagTrueSpeech)
             Decode(vex, sound.format, sound.data, work);
         step(20);
         result.ok = true;

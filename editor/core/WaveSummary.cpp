@@ -1,4 +1,5 @@
 #include "WaveSummary.h"
+#include "FormatTags.h"
 
 #include <algorithm>
 
@@ -7,7 +8,7 @@ namespace murmex::editor {
 SampleLayout SampleLayout::Of(const WAVEFORMATEX& format) {
     SampleLayout layout;
     layout.frameBytes = std::max<std::uint32_t>(format.nBlockAlign, 1);
-    const bool pcm = format.wFormatTag == WAVE_FORMAT_PCM;
+    const bool pcm = format.wFormatTag == kTagPcm;
     const bool width = format.wBitsPerSample == 8 || format.wBitsPerSample == 16;
     const std::uint32_t sampleBytes = format.wBitsPerSample / 8u;
     if (pcm && width && format.nChannels > 0 && format.nBlockAlign == format.nChannels * sampleBytes) {

@@ -23,6 +23,7 @@
 
 #include "BuiltProgramDir.h"
 #include "EditorSession.h"
+#include "FormatTags.h"
 
 namespace murmex::editor::test {
 
@@ -103,7 +104,7 @@ inline Bytes Pattern(std::size_t n, std::size_t period = 251) {
 
 inline WAVEFORMATEX Pcm(std::uint32_t rate, std::uint16_t bits, std::uint16_t channels) {
     const auto align = static_cast<std::uint16_t>(channels * bits / 8);
-    return {WAVE_FORMAT_PCM, channels, rate, rate * align, align, bits, 0};
+    return {kTagPcm, channels, rate, rate * align, align, bits, 0};
 }
 
 class EditorSessionTest : public ::testing::Test {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "EditorRig.h"
+#include "FormatTags.h"
 
 namespace murmex::editor::test {
 namespace {
@@ -69,7 +70,7 @@ TEST_P(SoxOpen, CompressedFileOpensAsSoxConvertsIt) {
 
     ASSERT_TRUE(Open(file)) << (fe_.told.empty() ? "" : fe_.told.back().text);
     const WAVEFORMATEX& head = S().MainFormatHead;
-    EXPECT_EQ(head.wFormatTag, WAVE_FORMAT_PCM);
+    EXPECT_EQ(head.wFormatTag, kTagPcm);
     EXPECT_EQ(head.nChannels, 1);
     EXPECT_EQ(head.nSamplesPerSec, 8000u);
     EXPECT_EQ(head.nAvgBytesPerSec, 8000u);
@@ -117,7 +118,7 @@ TEST_F(EditorSessionTest, CompressedSavesKeepTheWholeSound) {
     fe_.files.push_back(ts);
     S().FileSaveAsTSRutin();
     EXPECT_TRUE(fe_.told.empty()) << fe_.told.front().text;
-    EXPECT_EQ(HeadOfFile(gsm, *vex_).wFormatTag, WAVE_FORMAT_GSM610);
+    EXPECT_EQ(HeadOfFile(gsm, *vex_).wFormatTag, kTagGsm610);
     if (HaveSox()) {
         const std::string back = Scratch("back.raw");
         ASSERT_EQ(std::system(("sox -q " + gsm + " -t raw -b 16 -e signed " + back).c_str()), 0);
@@ -125,7 +126,7 @@ TEST_F(EditorSessionTest, CompressedSavesKeepTheWholeSound) {
     }
     // Tag 34 opens as it is, and offers no second compressed save.
     ASSERT_TRUE(Open(ts));
-    EXPECT_EQ(S().MainFormatHead.wFormatTag, WAVE_FORMAT_TRUESPEECH);
+    EXPECT_EQ(S().MainFormatHead.wFormatTag, kTagTrueSpeech);
     EXPECT_EQ(Main(), DataOfFile(ts, *vex_));
     EXPECT_GT(S().MainWave.Size, 16000 / 15);
     EXPECT_FALSE(S().Commands().compressedSave);

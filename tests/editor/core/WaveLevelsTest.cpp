@@ -9,6 +9,7 @@
 
 #include "ColumnMap.h"
 #include "WaveSummary.h"
+#include "FormatTags.h"
 
 namespace murmex::editor {
 namespace {
@@ -61,8 +62,8 @@ std::vector<LevelPair> Scanned(const Bytes& sound, const WAVEFORMATEX& f) {
     return PlainScan(sound, f, MainColumnMap(kWidth, static_cast<std::int32_t>(sound.size()), f.nBlockAlign));
 }
 
-const WAVEFORMATEX kMono8{WAVE_FORMAT_PCM, 1, 8000, 8000, 1, 8, 0};
-const WAVEFORMATEX kStereo16{WAVE_FORMAT_PCM, 2, 44100, 176400, 4, 16, 0};
+const WAVEFORMATEX kMono8{kTagPcm, 1, 8000, 8000, 1, 8, 0};
+const WAVEFORMATEX kStereo16{kTagPcm, 2, 44100, 176400, 4, 16, 0};
 
 TEST(WaveSummary, EqualsPlainScanAroundWidthAndBlockEdges) {
     for (const WAVEFORMATEX& f : {kMono8, kStereo16}) {
@@ -115,7 +116,7 @@ TEST(WaveSummary, LevelsOfKnownSamples) {
 
 TEST(WaveSummary, CompressedSoundDrawsByTheByteRule) {
     // Tag 34: each column takes the byte at its offset and at the previous column's.
-    const WAVEFORMATEX ts{WAVE_FORMAT_TRUESPEECH, 1, 8000, 1067, 32, 1, 0};
+    const WAVEFORMATEX ts{kTagTrueSpeech, 1, 8000, 1067, 32, 1, 0};
     const Bytes sound = {10, 200, 30, 40};
     WaveSummary summary;
     summary.Build(SampleLayout::Of(ts), sound);

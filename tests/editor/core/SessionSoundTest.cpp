@@ -1,0 +1,154 @@
+// Playing and recording through the session, vexdll.dll and the virtual
+// device: a selection plays exactly its bytes (round after round with loop), the
+// clipboard loops the same way, Space stops, and a recording comes back as
+// what the device heard, named after the first free number in the Music
+// folder, its file deleted once the sound is in.
+#include <algorithm>
+#include <cstring>
+
+#include "EditorRig.h"
+
+namespace murmex::editor::test {
+namespace {
+
+class SessionSound : public EditorSessionTest {
+protected:
+    // What the device has played so far.
+    Bytes Played() const {
+        std::uint32_t formatLength = 0, dataLength = 0;
+        if ((*vex_)->wave_INFO(out_.c_str(), &formatLength, &dataLength) != 0) return {};
+        std::vector<std::uint8_t> record(formatLength);
+        Bytes data(std::max<std::uint32_t>(dataLength, 1));
+        (*vex_)->wave_read(out_.c_str(), reinterpret_cast<WAVEFORMATEX*>(record.data()), data.data(), &dataLength);
+        data.resize(dataLength);
+        return data;
+    }
+    void PlayInto(const std::string& name = "out.wav") {
+        out_ = Scratch(name);
+        UseAudio("file:" + out_);
+    }
+    // Ticks the timer until `done`.
+    bool TickUntil(void (EditorSession::*tick)(), const std::function<bool()>& done) {
+        return WaitUntil([&] {
+            (S().*tick)();
+            return done();
+        });
+    }
+    // The loop played `stretch` whole, round after round, at least twice.
+    void ExpectRounds(const Bytes& played, const Bytes& stretch) {
+        ASSERT_FALSE(stretch.empty());
+        EXPECT_EQ(played.size() % stretch.size(), 0u) << played.size();
+        EXPECT_GE(played.size() / stretch.size(), 2u);
+        for (std::size_t at = 0; at + stretch.size() <= played.size(); at += stretch.size())
+            EXPECT_TRUE(std::equal(stretch.begin(), stretch.end(), played.begin() + static_cast<std::ptrdiff_t>(at)))
+                << "round at " << at;
+    }
+    Bytes Slice(std::int64_t from, std::int64_t to) const {
+        return Bytes(session_->MainWave.data() + from, session_->MainWave.data() + to);
+    }
+
+    std::string out_;
+};
+
+TEST_F(SessionSound, SelectionPlaysItsBytesOnceOrTwiceWithLoop) {
+    PlayInto();
+    ASSERT_TRUE(Open(WriteWav("in.wav", Pcm(8000, 8, 1), Pattern(40000))));
+    S().MouseDown(MouseButton::Left, 100);
+    S().MouseUp(MouseButton::Left, 300);
+    const Bytes stretch = Slice(S().Select().now.SPos, S().Select().now.EPos);
+    ASSERT_GT(stretch.size(), 6144u * 2);
+
+    S().clickSndPlay();
+    ASSERT_TRUE(S().Playing());
+    EXPECT_TRUE(S().Commands().stop);
+    EXPECT_FALSE(S().Commands().record);
+    ASSERT_TRUE(TickUntil(&EditorSession::Tick53, [&] { return !S().Playing(); }));
+    EXPECT_EQ(Played(), stretch);
+
+    S().ToggleLoop();
+    S().clickSndPlay();
+    ASSERT_TRUE(TickUntil(&EditorSession::Tick53, [&] { return Played().size() >= 2 * stretch.size(); }));
+    S().ToggleLoop();  // the round playing now is the last
+    ASSERT_TRUE(TickUntil(&EditorSession::Tick53, [&] { return !S().Playing(); }));
+    const Bytes played = Played();
+    ExpectRounds(Bytes(played.begin() + static_cast<std::ptrdiff_t>(stretch.size()), played.end()), stretch);
+    EXPECT_TRUE(S().Commands().play);
+    EXPECT_TRUE(fe_.told.empty());
+}
+
+TEST_F(SessionSound, SpaceStopsAndClipboardLoops) {
+    // Real pace, so that the sound is still playing when Space comes.
+    out_ = Scratch("out.wav");
+    UseAudio("virtual,out=" + out_);
+    ASSERT_TRUE(Open(WriteWav("in.wav", Pcm(8000, 8, 1), Pattern(80000))));
+    S().KeySpace();
+    ASSERT_TRUE(S().Playing());
+    S().KeySpace();
+    EXPECT_FALSE(S().Playing());
+    EXPECT_LT(Played().size(), 80000u);
+
+    PlayInto("clip-out.wav");
+    S().MouseDown(MouseButton::Left, 0);
+    S().MouseUp(MouseButton::Left, 40);
+    S().CopyRutin();
+    EXPECT_TRUE(fe_.clipWindowShown);
+    EXPECT_FALSE(S().ClipViewEnabled);
+    const Bytes clip = Clip();
+    S().ToggleLoop();
+    S().ClipPlay();
+    ASSERT_TRUE(S().ClipPlaying());
+    EXPECT_FALSE(S().Commands().clipPlay);
+    ASSERT_TRUE(TickUntil(&EditorSession::Tick10, [&] { return Played().size() >= 2 * clip.size(); }));
+    S().ToggleLoop();
+    ASSERT_TRUE(TickUntil(&EditorSession::Tick10, [&] { return !S().ClipPlaying(); }));
+    ExpectRounds(Played(), clip);
+}
+
+TEST_F(SessionSound, RecordingLoadsWhatWasHeard) {
+    const Bytes heard = Pattern(3000, 127);
+    const std::string in = WriteWav("heard.wav", Pcm(8000, 8, 1), heard);
+    UseAudio("virtual,in=" + in);
+    const std::filesystem::path music = dir_ / "Music";
+    std::filesystem::create_directories(music);
+    ::setenv("XDG_MUSIC_DIR", music.c_str(), 1);
+    WriteAll(music / "Noname Voice Recording File0", {1});
+
+    // An unsaved sound asks first; No keeps it.
+    ASSERT_TRUE(Open(WriteWav("old.wav", Pcm(8000, 8, 1), Pattern(8000))));
+    S().MouseDown(MouseButton::Left, 0);
+    S().MouseUp(MouseButton::Left, 100);
+    S().DeleteRutin();
+    const Bytes old = Main();
+    S().clickSndRecord();
+    EXPECT_EQ(fe_.asked.back().text, "保存しないボイスデータが残ります。録音を始まりますか？");
+    EXPECT_FALSE(S().Recording());
+    EXPECT_EQ(Main(), old);
+
+    fe_.answers.push_back(Answer::Yes);
+    S().clickSndRecord();
+    ASSERT_TRUE(S().Recording());
+    EXPECT_EQ(fe_.told.back().text, "録音を始まります。");
+    const std::string file = (music / "Noname Voice Recording File1").string();
+    EXPECT_EQ(S().FilePath, file);
+    EXPECT_EQ(fe_.mainCaption, "Noname Voice Recording File1 - Murmex Editor");
+    const auto states = S().Commands();
+    EXPECT_TRUE(states.stop && !states.play && !states.pause && !states.record && !states.waveMouse);
+    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::file_size(file) >= 46 + 4000; }));
+    now_ += 1234;
+    S().Tick53();
+    EXPECT_EQ(S().TimeText(), "00:01:23");
+    S().clickSndStop();
+
+    ASSERT_FALSE(S().Recording());
+    ASSERT_GE(S().MainWave.Size, 4000);
+    EXPECT_EQ(Slice(0, 3000), heard);
+    EXPECT_EQ(Slice(3000, S().MainWave.Size), Bytes(S().MainWave.Size - 3000, 0x80));
+    EXPECT_EQ(S().MainFormatHead.nAvgBytesPerSec, 8000u);
+    EXPECT_TRUE(S().Dirty);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_TRUE(std::filesystem::exists(music / "Noname Voice Recording File0"));
+    EXPECT_FALSE(S().Commands().undo);
+}
+
+}  // namespace
+}  // namespace murmex::editor::test
