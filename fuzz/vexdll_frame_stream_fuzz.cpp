@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "Module.h"
 #include "vexdll.h"
 
 namespace {
@@ -87,5 +88,9 @@ void WriteSeeds(const std::string& folder) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     FindTheDecoderLibrary();
+    // The decoder library carries coverage counters of its own, which must
+    // stay mapped while the fuzzer reads them: held loaded for the whole run,
+    // each call's own load and unload only counts up and down.
+    static const murmex::platform::Module heldDecoder = murmex::platform::Module::Load("dsp_trc.dll");
     return murmex::fuzz::WriteSeedsWhenAsked(WriteSeeds);
 }
