@@ -7,7 +7,7 @@
 #include <atomic>
 
 #include "CallerRecord.h"
-#include "DeviceMessages.h"
+#include "WaveErrorBoxes.h"
 
 namespace murmex::legacy {
 

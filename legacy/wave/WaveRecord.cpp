@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "CallerRecord.h"
-#include "DeviceMessages.h"
+#include "WaveErrorBoxes.h"
 #include "RecordFile.h"
 
 namespace murmex::legacy {

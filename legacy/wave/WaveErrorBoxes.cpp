@@ -1,4 +1,4 @@
-#include "DeviceMessages.h"
+#include "WaveErrorBoxes.h"
 
 #include "WaveApi.h"
 // The C header after the device's (its macros share the device's names).
