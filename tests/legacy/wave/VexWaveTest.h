@@ -16,9 +16,8 @@
 #include <unistd.h>
 #include <vector>
 
-// The platform's WAV routines before the C header, whose macros share their names.
+#include "WaitUntil.h"
 #include "WavFiles.h"
-//
 #include "vexdll.h"
 
 namespace murmex::legacy::test {
@@ -69,15 +68,7 @@ private:
     std::vector<Box> boxes_;
 };
 
-// Waits at most ten seconds for `ready`.
-inline bool WaitUntil(const std::function<bool()>& ready) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!ready()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
+using murmex::test::WaitUntil;
 
 // A field of a record that the device thread writes.
 template <class T>
