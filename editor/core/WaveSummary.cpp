@@ -52,6 +52,36 @@ void ScanFrames(const SampleLayout& layout, const std::uint8_t* sound, std::uint
     }
 }
 
+// The byte rule: this column's byte against the previous column's.
+LevelPair ByteRulePair(std::span<const std::uint8_t> sound, std::span<const std::int32_t> columns, std::size_t x) {
+    auto byteAt = [&](std::int32_t offset) {
+        return sound[std::min<std::uint64_t>(static_cast<std::uint64_t>(offset), sound.size() - 1)];
+    };
+    const std::uint8_t a = byteAt(columns[x == 0 ? 0 : x - 1]);
+    const std::uint8_t b = byteAt(columns[x]);
+    return {std::min(a, b), std::max(a, b)};
+}
+
+// Calls pair(x, first, end) for each column with its frame range.
+template <class Pair>
+std::vector<LevelPair> EachColumn(const SampleLayout& layout, std::span<const std::uint8_t> sound,
+                                  std::span<const std::int32_t> columns, Pair pair) {
+    std::vector<LevelPair> pairs;
+    const std::uint64_t frames = sound.size() / layout.frameBytes;
+    if (frames == 0 || columns.size() < 2) return pairs;
+    pairs.reserve(columns.size() - 1);
+    for (std::size_t x = 0; x + 1 < columns.size(); ++x) {
+        if (!layout.samples) {
+            pairs.push_back(ByteRulePair(sound, columns, x));
+            continue;
+        }
+        const std::uint64_t first = std::min<std::uint64_t>(columns[x] / layout.frameBytes, frames - 1);
+        const std::uint64_t end = std::clamp<std::uint64_t>(columns[x + 1] / layout.frameBytes, first + 1, frames);
+        pairs.push_back(pair(first, end));
+    }
+    return pairs;
+}
+
 }  // namespace
 
 LevelPair WaveSummary::Frames(std::span<const std::uint8_t> sound, std::uint64_t first, std::uint64_t end) const {
@@ -89,25 +119,17 @@ void WaveSummary::Update(std::span<const std::uint8_t> sound, std::uint64_t from
 
 std::vector<LevelPair> WaveSummary::Columns(std::span<const std::uint8_t> sound,
                                             std::span<const std::int32_t> columns) const {
-    std::vector<LevelPair> pairs;
-    const std::uint64_t frames = sound.size() / layout_.frameBytes;
-    if (frames == 0 || columns.size() < 2) return pairs;
-    pairs.reserve(columns.size() - 1);
-    for (std::size_t x = 0; x + 1 < columns.size(); ++x) {
-        if (!layout_.samples) {  // the byte rule: this column's byte against the previous column's
-            auto byteAt = [&](std::int32_t offset) {
-                return sound[std::min<std::uint64_t>(static_cast<std::uint64_t>(offset), sound.size() - 1)];
-            };
-            const std::uint8_t a = byteAt(columns[x == 0 ? 0 : x - 1]);
-            const std::uint8_t b = byteAt(columns[x]);
-            pairs.push_back({std::min(a, b), std::max(a, b)});
-            continue;
-        }
-        const std::uint64_t first = std::min<std::uint64_t>(columns[x] / layout_.frameBytes, frames - 1);
-        const std::uint64_t end = std::clamp<std::uint64_t>(columns[x + 1] / layout_.frameBytes, first + 1, frames);
-        pairs.push_back(Frames(sound, first, end));
-    }
-    return pairs;
+    return EachColumn(layout_, sound, columns,
+                      [&](std::uint64_t first, std::uint64_t end) { return Frames(sound, first, end); });
+}
+
+std::vector<LevelPair> ScanColumns(const SampleLayout& layout, std::span<const std::uint8_t> sound,
+                                   std::span<const std::int32_t> columns) {
+    return EachColumn(layout, sound, columns, [&](std::uint64_t first, std::uint64_t end) {
+        LevelPair pair{255, 0};
+        ScanFrames(layout, sound.data(), first, end, pair);
+        return pair;
+    });
 }
 
 }  // namespace murmex::editor

@@ -63,4 +63,8 @@ private:
 // The level of one frame (channels mixed), for the summary and for checks.
 std::uint8_t FrameLevel(const SampleLayout& layout, const std::uint8_t* frame);
 
+// What WaveSummary::Columns gives, by a scan of every frame (for checks).
+std::vector<LevelPair> ScanColumns(const SampleLayout& layout, std::span<const std::uint8_t> sound,
+                                   std::span<const std::int32_t> columns);
+
 }  // namespace murmex::editor
