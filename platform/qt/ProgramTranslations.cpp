@@ -16,9 +16,33 @@ QTranslator* Install(QCoreApplication& app, const QLocale& locale, const QString
     return nullptr;
 }
 
+void InstallQtTexts(QCoreApplication& app, QLocale::Language language) {
+    Install(app, QLocale(language), QStringLiteral("qtbase"), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+}
+
+// For a program whose texts are in `source`: the first of the locale's
+// languages that is the source or has a translation wins; English when none.
+bool InstallForSourceLanguage(QCoreApplication& app, const QString& name, const QLocale& locale,
+                              QLocale::Language source) {
+    for (const QString& tag : locale.uiLanguages()) {
+        const QLocale language(tag);
+        if (language.language() == source) {
+            InstallQtTexts(app, source);
+            return false;
+        }
+        if (Install(app, language, name, QStringLiteral(":/i18n"))) {
+            InstallQtTexts(app, language.language());
+            return true;
+        }
+    }
+    return Install(app, QLocale(QLocale::English), name, QStringLiteral(":/i18n")) != nullptr;
+}
+
 }  // namespace
 
-bool InstallProgramTranslations(QCoreApplication& app, const QString& name, const QLocale& locale) {
+bool InstallProgramTranslations(QCoreApplication& app, const QString& name, const QLocale& locale,
+                                QLocale::Language source) {
+    if (source != QLocale::English) return InstallForSourceLanguage(app, name, locale, source);
     const QTranslator* own = Install(app, locale, name, QStringLiteral(":/i18n"));
     if (!own) return false;
     // Qt's texts in the language ours was found for, not the next one the

@@ -21,44 +21,6 @@
 
 namespace murmex::test {
 
-ScriptedUser::ScriptedUser() {
-    connect(&timer_, &QTimer::timeout, this, &ScriptedUser::Answer);
-    timer_.start(10);
-}
-
-void ScriptedUser::Answer() {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (!modal || !modal->isVisible()) return;
-    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-        boxes << box->text();
-        if (onBox) onBox(box);
-        QMessageBox::StandardButton wanted = QMessageBox::Yes;
-        if (!buttons.empty()) {
-            wanted = buttons.front();
-            buttons.pop_front();
-        } else if (!answers.empty()) {
-            wanted = answers.front() ? QMessageBox::Yes : QMessageBox::No;
-            answers.pop_front();
-        }
-        QAbstractButton* button = box->button(wanted);
-        if (!button) button = box->button(QMessageBox::Ok);
-        if (button) button->click();
-        else box->done(0);
-    } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
-        ++fileDialogs;
-        if (files.empty()) {
-            dialog->reject();
-            return;
-        }
-        dialog->selectFile(files.front());
-        files.pop_front();
-        static_cast<QDialog*>(dialog)->accept();
-    } else if (auto* other = qobject_cast<QDialog*>(modal)) {
-        if (onDialog) onDialog(other);
-        other->accept();
-    }
-}
-
 CardWithMessages::CardWithMessages(std::uint32_t variant, int voice, std::uint32_t folder) {
     image = dir.File("card.tmf");
     const VariantDescriptor* v = FindVariant(variant);
@@ -70,23 +32,6 @@ CardWithMessages::CardWithMessages(std::uint32_t variant, int voice, std::uint32
             throw std::runtime_error("no room for a message");
     if (!card.Store().WriteBack()) throw std::runtime_error("write-back failed");
     card.Device().Close();
-}
-
-QStringList UnnamedWidgets(QWidget* window) {
-    QStringList unnamed;
-    for (QWidget* w : window->findChildren<QWidget*>()) {
-        const bool readOrClicked = qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w) ||
-                                   qobject_cast<QAbstractItemView*>(w) || qobject_cast<QProgressBar*>(w) ||
-                                   qobject_cast<QLabel*>(w);
-        if (!readOrClicked || !w->isVisibleTo(window)) continue;
-        // A viewport's or a combo's own inner views are named by their owner.
-        if (qobject_cast<QAbstractItemView*>(w) && qobject_cast<QComboBox*>(w->parentWidget() ? w->parentWidget()->parentWidget() : nullptr))
-            continue;
-        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
-        if (!a || a->text(QAccessible::Name).trimmed().isEmpty())
-            unnamed << QString(w->metaObject()->className()) + " " + w->objectName();
-    }
-    return unnamed;
 }
 
 Desk::Desk() {

@@ -19,33 +19,14 @@
 #include "ConvertDialog.h"
 #include "JobTestSupport.h"
 #include "SelectModeDialog.h"
+#include "ScriptedUser.h"
 #include "TransferProgressDialog.h"
+#include "UnnamedWidgets.h"
 #include "WaveConvertDialog.h"
 
 class QWidget;
 
 namespace murmex::test {
-
-// Answers every modal box or dialog that opens: message boxes with the next
-// scripted answer (Yes when the script is empty), file dialogs with the next
-// scripted path (cancel when empty), other dialogs with OK. Records the
-// texts of the message boxes.
-class ScriptedUser : public QObject {
-    Q_OBJECT
-public:
-    ScriptedUser();
-    std::deque<bool> answers;       // true Yes/OK, false No/Cancel
-    std::deque<QMessageBox::StandardButton> buttons;  // taken before answers
-    std::deque<QString> files;      // for file dialogs
-    std::function<void(QWidget*)> onDialog;  // called for other dialogs before OK
-    std::function<void(QWidget*)> onBox;     // called for a message box before it is answered
-    QStringList boxes;
-    int fileDialogs = 0;
-
-private:
-    void Answer();
-    QTimer timer_;
-};
 
 // A formatted card image of the variant with `voice` voice messages (SP, one
 // block each) in its first folder, written back so the image holds them.
@@ -96,9 +77,5 @@ struct ShownDialogs {
     ui::ConvertDialog convert;
     ui::SelectModeDialog select;
 };
-
-// Every widget of the window a user reads or clicks, by class, whose
-// accessible name is empty; shown as "class objectName".
-QStringList UnnamedWidgets(QWidget* window);
 
 }  // namespace murmex::test

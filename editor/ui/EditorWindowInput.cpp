@@ -1,0 +1,119 @@
+// The main window's input: keys before the controls, the mouse in the
+// waveform, dragging the window by its background with the clipboard window
+// docked above, and minimizing and closing.
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+
+#include "ClipBordWindow.h"
+#include "EditorWindow.h"
+#include "StatusWindow.h"
+#include "WavePicture.h"
+#include "WindowDocking.h"
+
+namespace murmex::editor::ui {
+
+namespace {
+
+MouseButton Button(Qt::MouseButton button) {
+    if (button == Qt::LeftButton) return MouseButton::Left;
+    if (button == Qt::RightButton) return MouseButton::Right;
+    return MouseButton::Other;
+}
+
+}  // namespace
+
+void EditorWindow::WirePicture() {
+    picWaveGrp_->pressed = [this](Qt::MouseButton button, int column) {
+        if (!session_->Commands().waveMouse) return;
+        session_->MouseDown(Button(button), column);
+        if (button == Qt::RightButton) OpenPopup();
+    };
+    picWaveGrp_->moved = [this](int column) {
+        if (session_->Commands().waveMouse) session_->MouseMove(column);
+    };
+    picWaveGrp_->released = [this](Qt::MouseButton button, int column) {
+        if (session_->Commands().waveMouse && session_->MouseUp(Button(button), column)) OpenPopup();
+    };
+}
+
+void EditorWindow::OpenPopup() {
+    RefreshControls();
+    popup_->popup(QCursor::pos());
+}
+
+bool EditorWindow::eventFilter(QObject* watched, QEvent* event) {
+    const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (key && widget && widget->window() == this && session_) return HandleKey(static_cast<QKeyEvent*>(event));
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// The window's keys, before any control sees them: Space plays or stops,
+// the arrows move the caret, Shift with them the selection's end.
+bool EditorWindow::HandleKey(QKeyEvent* event) {
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
+    const bool plain = (event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) == Qt::NoModifier;
+    if (event->type() == QEvent::KeyRelease) {
+        if (event->key() == Qt::Key_Shift && !event->isAutoRepeat()) session_->ShiftReleased();
+        return false;
+    }
+    if (!plain) return false;
+    switch (event->key()) {
+    case Qt::Key_Space:
+        if (shift) return false;
+        session_->KeySpace();
+        return true;
+    case Qt::Key_Left:
+        session_->KeyLeft(shift);
+        return true;
+    case Qt::Key_Right:
+        session_->KeyRight(shift);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void EditorWindow::closeEvent(QCloseEvent* event) {
+    if (!session_->CloseRequested()) {
+        event->ignore();
+        return;
+    }
+    clip_->HideQuietly();
+    status_->Finish();
+    session_->Shutdown();
+    event->accept();
+}
+
+void EditorWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || !clip_->isVisible()) return;
+    // The clipboard window is minimized and restored with the main window.
+    const bool minimized = isMinimized();
+    if (minimized != clip_->isMinimized())
+        clip_->setWindowState(minimized ? (clip_->windowState() | Qt::WindowMinimized)
+                                        : (clip_->windowState() & ~Qt::WindowMinimized));
+}
+
+void EditorWindow::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    if (!followingClip_) DockClipWindow();
+}
+
+void EditorWindow::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    draggingWindow_ = true;
+    dragStart_ = event->globalPosition().toPoint();
+    windowStart_ = frameGeometry().topLeft();
+}
+
+void EditorWindow::mouseMoveEvent(QMouseEvent* event) {
+    if (draggingWindow_) move(windowStart_ + (event->globalPosition().toPoint() - dragStart_));
+}
+
+void EditorWindow::mouseReleaseEvent(QMouseEvent*) { draggingWindow_ = false; }
+
+}  // namespace murmex::editor::ui
