@@ -19,6 +19,7 @@
 
 #include "EditorSession.h"
 #include "ProgramDirectory.h"
+#include "QuietFrontEnd.h"
 
 namespace {
 
@@ -40,28 +41,6 @@ double Time(int runs, const std::function<void()>& fn, const std::function<void(
     }
     return Median(ms);
 }
-
-class BenchFrontEnd : public EditorFrontEnd {
-public:
-    std::string path;
-    std::size_t told = 0;
-    Answer Ask(const std::string&, const std::string&, Buttons, Icon) override { return Answer::No; }
-    void Tell(const std::string& text, const std::string&, Icon) override {
-        ++told;
-        std::fprintf(stderr, "editor: %s\n", text.c_str());
-    }
-    std::optional<std::string> ChooseFile(FileDialog, FileMode, const std::string&) override { return path; }
-    void ShowProgress(const std::string&, int) override {}
-    void SetProgress(int) override {}
-    void HideProgress() override {}
-    void SetMainCaption(const std::string&) override {}
-    void SetClipCaption(const std::string&) override {}
-    void ShowClipWindow() override {}
-    void HideClipWindow() override {}
-    void MainWaveChanged() override {}
-    void ClipWaveChanged() override {}
-    void ViewChanged() override {}
-};
 
 // A PCM WAV file of `seconds` of a slow sweep.
 void WriteWav(const std::string& path, std::uint32_t rate, std::uint16_t bits, std::uint16_t channels,
@@ -93,8 +72,9 @@ void Bench(const VexLibrary& vex, const std::string& dir, const char* name, std:
            std::uint16_t channels, std::uint64_t seconds, int runs) {
     const std::string path = dir + "/" + name + ".wav";
     WriteWav(path, rate, bits, channels, seconds);
-    BenchFrontEnd fe;
-    fe.path = path;
+    QuietFrontEnd fe;
+    fe.openPath = path;
+    fe.tellOnStderr = true;
     auto session = std::make_unique<EditorSession>(vex, fe);
     std::size_t columns = 0;
     const double read = Time(runs, [&] { ReadAll(path); });

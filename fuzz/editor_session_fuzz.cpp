@@ -15,32 +15,12 @@
 
 #include "EditorSession.h"
 #include "FuzzSupport.h"
+#include "QuietFrontEnd.h"
 #include "ProgramDirectory.h"
 
 namespace {
 
 using namespace murmex::editor;
-
-class QuietFrontEnd : public EditorFrontEnd {
-public:
-    std::string openPath;
-    Answer Ask(const std::string&, const std::string&, Buttons, Icon) override { return Answer::No; }
-    void Tell(const std::string&, const std::string&, Icon) override {}
-    std::optional<std::string> ChooseFile(FileDialog, FileMode mode, const std::string&) override {
-        if (mode == FileMode::Open) return openPath;
-        return std::nullopt;
-    }
-    void ShowProgress(const std::string&, int) override {}
-    void SetProgress(int) override {}
-    void HideProgress() override {}
-    void SetMainCaption(const std::string&) override {}
-    void SetClipCaption(const std::string&) override {}
-    void ShowClipWindow() override {}
-    void HideClipWindow() override {}
-    void MainWaveChanged() override {}
-    void ClipWaveChanged() override {}
-    void ViewChanged() override {}
-};
 
 // vexdll.dll from the suite's program folder (build/bin beside build/fuzz),
 // or from MURMEX_BIN_DIR.
@@ -117,9 +97,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1) return 0;
     const std::size_t commands = std::min<std::size_t>(data[0] % 64, (size - 1) / 2);
     const std::size_t fileSize = size - 1 - 2 * commands;
+    const std::string& path = fuzz::ScratchFile(".wav");
+    if (!fuzz::WriteWholeFile(path, data + 1, fileSize)) std::abort();
     QuietFrontEnd frontEnd;
-    frontEnd.openPath = fuzz::ScratchFile(".wav");
-    if (!fuzz::WriteWholeFile(frontEnd.openPath, data + 1, fileSize)) std::abort();
+    frontEnd.openPath = path;
     EditorSession session(Library(), frontEnd);
     session.FileOpenRutin();
     Check(session);

@@ -15,6 +15,7 @@
 #include "EditorFrontEnd.h"
 #include "SoundBuffer.h"
 #include "Selection.h"
+#include "SoundFile.h"
 #include "UndoHistory.h"
 #include "VexLibrary.h"
 #include "WaveSummary.h"
@@ -146,6 +147,8 @@ private:
     MoveContext Moves() const;
     // files
     bool OpenChosen(const std::string& path);
+    // Reads a file with the progress window; a failure is told.
+    SoundFileResult ReadWithProgress(const std::string& path, bool decode);
     SaveResult WriteSound(const std::string& path, const std::vector<std::uint8_t>& format,
                           const std::uint8_t* data, std::int32_t length);
     std::optional<std::string> ChooseFile(FileDialog dialog, FileMode mode, const std::string& title);

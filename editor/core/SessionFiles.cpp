@@ -46,15 +46,18 @@ bool EditorSession::OpenFile(const std::string& path) {
     return OpenChosen(path);
 }
 
+SoundFileResult EditorSession::ReadWithProgress(const std::string& path, bool decode) {
+    fe_.ShowProgress("ファイルを読み.......", 20);
+    SoundFileResult read = ReadSoundFile(vex_, path, WorkWave, decode, [this](int v) { fe_.SetProgress(v); });
+    fe_.HideProgress();
+    if (!read.ok) fe_.Tell(read.error, "Error", Icon::Error);
+    return read;
+}
+
 // Reads the file first; only a sound that proved good replaces the one held.
 bool EditorSession::OpenChosen(const std::string& path) {
-    fe_.ShowProgress("ファイルを読み.......", 20);
-    SoundFileResult read = ReadSoundFile(vex_, path, WorkWave, true, [this](int v) { fe_.SetProgress(v); });
-    fe_.HideProgress();
-    if (!read.ok) {
-        fe_.Tell(read.error, "Error", Icon::Error);
-        return false;
-    }
+    SoundFileResult read = ReadWithProgress(path, true);
+    if (!read.ok) return false;
     CloseOutput();
     ClipWave.Size = 0;
     fe_.HideClipWindow();
@@ -177,13 +180,8 @@ void EditorSession::FileOpenClipRutin() {
     const auto path = ChooseFile(FileDialog::Clip, FileMode::Open, "ClipBord File Open");
     if (!path) return;
     fe_.SetClipCaption(FileTitle(*path) + kClipCaption);
-    fe_.ShowProgress("ファイルを読み.......", 20);
-    SoundFileResult read = ReadSoundFile(vex_, *path, WorkWave, false, [this](int v) { fe_.SetProgress(v); });
-    fe_.HideProgress();
-    if (!read.ok) {
-        fe_.Tell(read.error, "Error", Icon::Error);
-        return;
-    }
+    SoundFileResult read = ReadWithProgress(*path, false);
+    if (!read.ok) return;
     ScratchFormat = read.sound.format;
     ClipFormatHead = read.sound.Head();
     const WAVEFORMATEX& m = MainFormatHead;

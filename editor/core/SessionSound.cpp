@@ -182,13 +182,8 @@ void EditorSession::StopRecording() {
 // Loads the finished recording; the file is deleted only when its sound is
 // safely in the editor (it stays where it is otherwise, and the user is told).
 bool EditorSession::FileReOpenRutin() {
-    fe_.ShowProgress("ファイルを読み.......", 20);
-    SoundFileResult read = ReadSoundFile(vex_, FilePath, WorkWave, false, [this](int v) { fe_.SetProgress(v); });
-    fe_.HideProgress();
-    if (!read.ok) {
-        fe_.Tell(read.error, "Error", Icon::Error);
-        return false;
-    }
+    SoundFileResult read = ReadWithProgress(FilePath, false);
+    if (!read.ok) return false;
     ClipWave.Size = 0;
     fe_.HideClipWindow();
     ClipViewEnabled = true;

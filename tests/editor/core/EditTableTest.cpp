@@ -115,5 +115,28 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"UndoTwiceRedoOnce", 8, N, "down:300 up:404 del down:0 up:100 del undo undo redo", {{0, B}}, {B, B}, {}},
         EditCase{"NewEditDropsRedo", 8, N, "down:300 up:404 del undo down:0 up:100 del redo", {{A, N}}, {0, 0}, {}}));
 
+TEST_F(EditorSessionTest, TimeAndDescriptionFollowTheSelection) {
+    ASSERT_TRUE(Open(WriteWav("in.wav", Pcm(8000, 8, 1), Pattern(N))));
+    EXPECT_EQ(S().TimeText(), "00:00:00 / 00:30:00");
+    S().MouseDown(MouseButton::Left, 0);
+    S().MouseUp(MouseButton::Left, 0);
+    S().KeyRight(false);
+    S().ShiftReleased();
+    S().KeyRight(true);
+    S().KeyRight(true);
+    EXPECT_EQ(S().TimeText(), "00:03:00 / 00:30:00");
+    EXPECT_EQ(S().Description(), "00:03:00 - 00:09:00, bytes 24000-72000 of 240000");
+    EXPECT_TRUE(S().HasSelection());
+    // While the button is held the line follows the pointer and the time shows its byte.
+    S().MouseDown(MouseButton::Left, 403);
+    S().MouseMove(1000);
+    EXPECT_EQ(S().DragColumn(), EditorSession::kPictureWidth);
+    S().MouseMove(202);
+    EXPECT_EQ(S().TimeText(), "00:15:03 / 00:30:00");  // byte 120298
+    EXPECT_FALSE(S().Commands().cut);
+    EXPECT_TRUE(S().MouseUp(MouseButton::Left, 202));  // a stretch: the pop-up opens
+    EXPECT_EQ(S().DragColumn(), -1);
+}
+
 }  // namespace
 }  // namespace murmex::editor::test

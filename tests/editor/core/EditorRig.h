@@ -8,7 +8,6 @@
 
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -18,10 +17,10 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "BuiltProgramDir.h"
+#include "WaitUntil.h"
 #include "EditorSession.h"
 #include "FormatTags.h"
 
@@ -85,15 +84,7 @@ inline void WriteAll(const std::filesystem::path& p, const Bytes& bytes) {
 
 inline bool HaveSox() { return std::system("sox --version >/dev/null 2>&1") == 0; }
 
-// Waits at most ten seconds for `ready`.
-inline bool WaitUntil(const std::function<bool()>& ready) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!ready()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
+using murmex::test::WaitUntil;
 
 // Bytes that differ along the sound, so a stretch out of place shows.
 inline Bytes Pattern(std::size_t n, std::size_t period = 251) {

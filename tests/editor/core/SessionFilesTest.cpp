@@ -196,6 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
                               }},
                       BadFile{"ZeroBlockAlignment", [](const Bytes& g) { return WithU16(g, 32, 0); }},
                       BadFile{"ZeroChannels", [](const Bytes& g) { return WithU16(g, 22, 0); }},
+                      BadFile{"CodecWithoutDriver", [](const Bytes& g) { return WithU16(g, 20, 0x55); }},
                       BadFile{"NotRiff", [](const Bytes& g) {
                                   Bytes b = g;
                                   b[0] = 'X';
@@ -250,6 +251,36 @@ TEST_F(EditorSessionTest, ClipboardFileOfAnotherTypeIsRefused) {
     S().LoadClipboard();
     EXPECT_EQ(fe_.asked.back().text, "クリップボードにデータが残ります。 保存しますか？");
     EXPECT_EQ(Clip(), clip);
+}
+
+TEST_F(EditorSessionTest, CopyPutsTheClipOnTheSystemClipboard) {
+    const std::string board = Scratch("clipboard.wav");
+    ::setenv("MURMEX_CLIPBOARD", ("file:" + board).c_str(), 1);
+    ASSERT_TRUE(Open(WriteWav("main.wav", Pcm(8000, 8, 1), Pattern(50000))));
+    S().MouseDown(MouseButton::Left, 100);
+    S().MouseUp(MouseButton::Left, 120);
+    S().CopyRutin();
+    ::unsetenv("MURMEX_CLIPBOARD");
+    EXPECT_EQ(DataOfFile(board, *vex_), Clip());
+    EXPECT_EQ(HeadOfFile(board, *vex_).nAvgBytesPerSec, 8000u);
+}
+
+TEST(RecordingFolder, MusicFolderOrHome) {
+    const auto home = std::filesystem::temp_directory_path() / ("murmex-editor-home-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(home / ".config");
+    std::filesystem::create_directories(home / "Musik");
+    ::setenv("HOME", home.c_str(), 1);
+    ::unsetenv("XDG_CONFIG_HOME");
+    ::unsetenv("XDG_MUSIC_DIR");
+    EXPECT_EQ(EditorSession::RecordingFolder(), home.string());
+    std::filesystem::create_directories(home / "Music");
+    EXPECT_EQ(EditorSession::RecordingFolder(), (home / "Music").string());
+    std::ofstream(home / ".config/user-dirs.dirs") << "# written by xdg-user-dirs-update\nXDG_MUSIC_DIR=\"$HOME/Musik\"\n";
+    EXPECT_EQ(EditorSession::RecordingFolder(), (home / "Musik").string());
+    ::setenv("XDG_MUSIC_DIR", "/srv/music", 1);
+    EXPECT_EQ(EditorSession::RecordingFolder(), "/srv/music");
+    ::unsetenv("XDG_MUSIC_DIR");
+    std::filesystem::remove_all(home);
 }
 
 }  // namespace

@@ -67,7 +67,8 @@ TEST_F(SessionSound, SelectionPlaysItsBytesOnceOrTwiceWithLoop) {
 
     S().ToggleLoop();
     S().clickSndPlay();
-    ASSERT_TRUE(TickUntil(&EditorSession::Tick53, [&] { return Played().size() >= 2 * stretch.size(); }));
+    // The first play and at least two rounds of the loop.
+    ASSERT_TRUE(TickUntil(&EditorSession::Tick53, [&] { return Played().size() >= 3 * stretch.size(); }));
     S().ToggleLoop();  // the round playing now is the last
     ASSERT_TRUE(TickUntil(&EditorSession::Tick53, [&] { return !S().Playing(); }));
     const Bytes played = Played();
