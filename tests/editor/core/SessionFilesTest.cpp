@@ -269,6 +269,7 @@ TEST(RecordingFolder, MusicFolderOrHome) {
     const auto home = std::filesystem::temp_directory_path() / ("murmex-editor-home-" + std::to_string(::getpid()));
     std::filesystem::create_directories(home / ".config");
     std::filesystem::create_directories(home / "Musik");
+    const std::string realHome = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
     ::setenv("HOME", home.c_str(), 1);
     ::unsetenv("XDG_CONFIG_HOME");
     ::unsetenv("XDG_MUSIC_DIR");
@@ -280,6 +281,7 @@ TEST(RecordingFolder, MusicFolderOrHome) {
     ::setenv("XDG_MUSIC_DIR", "/srv/music", 1);
     EXPECT_EQ(EditorSession::RecordingFolder(), "/srv/music");
     ::unsetenv("XDG_MUSIC_DIR");
+    ::setenv("HOME", realHome.c_str(), 1);
     std::filesystem::remove_all(home);
 }
 
