@@ -15,7 +15,9 @@ const WAVEFORMATEX EditorSession::RecordFormat{kTagPcm, 1, 8000, 8000, 1, 8, 0};
 
 EditorSession::EditorSession(const VexLibrary& vex, EditorFrontEnd& frontEnd, Clock clock)
     : vex_(vex), fe_(frontEnd), clock_(clock ? std::move(clock) : Clock(&wave::timeGetTime)) {
-    SetPictureWidths(kPictureWidth, kPictureWidth);
+    // No calls to the front end yet: it may not hold the session until this returns.
+    MainColumns = MainColumnMap(mainWidth_, 0, 0);
+    ClipColumns = ClipColumnMap(clipWidth_, 0);
 }
 
 EditorSession::~EditorSession() { Shutdown(); }

@@ -43,7 +43,8 @@ public:
     static constexpr int kClipPictureHeight = 36;  // 540 twips
 
     // The library must outlive the session. `clock` is the millisecond clock
-    // (default: the suite's timeGetTime).
+    // (default: the suite's timeGetTime). The constructor calls nothing on the
+    // front end; the destructor closes open devices (no front-end calls either).
     EditorSession(const VexLibrary& vex, EditorFrontEnd& frontEnd, Clock clock = {});
     ~EditorSession();  // closes open devices
     EditorSession(const EditorSession&) = delete;
