@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -282,6 +283,23 @@ private slots:
         show->trigger();
         QVERIFY(clip->isVisible());
         QVERIFY(DockedAbove(*clip, rig.window));
+    }
+
+    void TheProgressWindowRepaintsAtMostEvery30Ms() {
+        EditorRig rig;
+        rig.window.ShowProgress("保存中.......", 200000);
+        StatusWindow* status = rig.window.Status();
+        QVERIFY(status->isVisible());
+        const int before = status->Repaints();
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 1; i <= 200000; ++i) rig.window.SetProgress(i);
+        const qint64 spent = clock.elapsed();
+        QVERIFY2(status->Repaints() - before <= 1 + spent / StatusWindow::kRepaintMs,
+                 qPrintable(QString("%1 repaints in %2 ms").arg(status->Repaints() - before).arg(spent)));
+        QCOMPARE(status->Bar()->value(), 200000);
+        rig.window.HideProgress();
+        QVERIFY(!status->isVisible());
     }
 
     void LoopButtonIsCheckedWhileOn() {
