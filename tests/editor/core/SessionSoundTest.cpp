@@ -151,5 +151,25 @@ TEST_F(SessionSound, RecordingLoadsWhatWasHeard) {
     EXPECT_FALSE(S().Commands().undo);
 }
 
+TEST_F(SessionSound, RecordingThatDoesNotReadBackStaysOnDisk) {
+    UseAudio("virtual,tone=440");
+    ::setenv("XDG_MUSIC_DIR", dir_.c_str(), 1);
+    ASSERT_TRUE(Open(WriteWav("old.wav", Pcm(8000, 8, 1), Pattern(8000))));
+    S().clickSndRecord();
+    ASSERT_TRUE(S().Recording());
+    // Something else takes the recording's name before it is read back.
+    const std::string file = S().FilePath;
+    std::filesystem::remove(file);
+    WriteAll(file, Bytes(100, 'x'));
+    S().clickSndStop();
+
+    EXPECT_FALSE(S().Recording());
+    ASSERT_EQ(fe_.told.size(), 2u);  // "録音を始まります。", then the failure
+    EXPECT_NE(fe_.told[1].text.find(file), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(file));
+    EXPECT_EQ(Main(), Pattern(8000));
+    EXPECT_TRUE(S().Commands().play);
+}
+
 }  // namespace
 }  // namespace murmex::editor::test
