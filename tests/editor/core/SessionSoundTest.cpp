@@ -1,8 +1,9 @@
 // Playing and recording through the session, vexdll.dll and the virtual
-// device: a selection plays exactly its bytes (round after round with loop), the
-// clipboard loops the same way, Space stops, and a recording comes back as
-// what the device heard, named after the first free number in the Music
-// folder, its file deleted once the sound is in.
+// device: a selection plays exactly its bytes (round after round with loop),
+// the clipboard loops the same way, a pause holds the play clock, Space
+// resumes and stops, and a recording comes back as what the device heard,
+// named after the first free number in the Music folder, its file deleted
+// once the sound is in (and kept when it does not read back).
 #include <algorithm>
 #include <cstring>
 
@@ -84,6 +85,19 @@ TEST_F(SessionSound, SpaceStopsAndClipboardLoops) {
     ASSERT_TRUE(Open(WriteWav("in.wav", Pcm(8000, 8, 1), Pattern(80000))));
     S().KeySpace();
     ASSERT_TRUE(S().Playing());
+    // A pause holds the play clock: 500 ms before it and 100 ms after are byte 4800.
+    now_ += 500;
+    S().clickSndPause();
+    ASSERT_TRUE(S().Paused());
+    auto states = S().Commands();
+    EXPECT_TRUE(states.play && !states.pause && states.stop && !states.record);
+    now_ += 3000;
+    S().KeySpace();  // resumes
+    EXPECT_FALSE(S().Paused());
+    now_ += 100;
+    S().Tick53();
+    EXPECT_EQ(S().TimeText(), "00:00:60 / 00:10:00");
+    EXPECT_EQ(S().PlayCursorColumn(), EditorSession::kPictureWidth * 4800 / 80000);
     S().KeySpace();
     EXPECT_FALSE(S().Playing());
     EXPECT_LT(Played().size(), 80000u);
