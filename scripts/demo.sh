@@ -4,7 +4,8 @@
 # PC files on the card, list it, get everything back checking every byte,
 # decode the voice message to a WAV file again and play it on the virtual
 # sound device, checking it sounds exactly as decoded; the legacy library,
-# called from python, compresses it to GSM 6.10 and back and plays it. Then
+# called from python, compresses it to GSM 6.10 and back and plays it; the
+# wave editor cuts a stretch out of it offscreen and saves the rest. Then
 # the same card goes into an emulated USB bridge and everything comes out
 # again through the whole card-reader stack (card access library, USB access
 # library, device manager, bridge driver).
@@ -60,6 +61,24 @@ echo "== the legacy library from python: the voice message to GSM 6.10 and back,
   python3 "$top/legacy/examples/gsm_round_trip.py" MsgA001.wav)
 cmp <(wav_data back/back.wav) <(wav_data back/legacy-played.wav)
 echo "== vexdll.dll played exactly what it decoded"
+
+if [ -x "$top/build/bin/MurmexEditor" ]; then
+  echo "== the wave editor, offscreen: three seconds cut out of the voice message and the rest saved"
+  # --keys presses the window's own keys (the caret 3 s on, the selection
+  # 3 s further, Ctrl+X); --save-as then saves as Save As does.
+  QT_QPA_PLATFORM=offscreen "$top/build/bin/MurmexEditor" --keys Right,Shift+Right,Ctrl+X \
+    --save-as back/MsgA001-cut.wav back/MsgA001.wav 2>/dev/null | tee back/editor.log
+  python3 - back/MsgA001.wav back/MsgA001-cut.wav back/editor.log <<'CHECK'
+import re, sys, wave
+def data(path):
+    w = wave.open(path)
+    return w.getparams()[:3], w.readframes(w.getnframes())
+(params, sound), (cut_params, cut) = data(sys.argv[1]), data(sys.argv[2])
+start, end = map(int, re.search(r"Ctrl\+X: bytes (\d+)-(\d+)", open(sys.argv[3]).read()).groups())
+assert start < end and cut_params == params and cut == sound[:start] + sound[end:], "the saved cut differs"
+CHECK
+  echo "== the editor saved the voice message without the cut stretch, every other byte kept"
+fi
 
 echo "== the card in an emulated USB bridge"
 export MURMEX_BRIDGE_EMULATOR="$work/demo.tmf"

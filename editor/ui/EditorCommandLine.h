@@ -1,5 +1,6 @@
 // The editor's command line:
 //   MurmexEditor [FILE.wav]
+//   MurmexEditor --keys KEYS [--save-as OUT.wav] FILE.wav   (unattended)
 //   MurmexEditor --version | --help
 #pragma once
 
@@ -13,6 +14,11 @@ struct EditorCommandLine {
     Action action = Action::Run;
     std::string error;  // for UsageError
     std::string path;   // empty: open nothing
+    // Unattended: the keys pressed in the window after FILE opens ("Right,
+    // Shift+Right,Ctrl+X"), then Save As to saveAs; no window is shown.
+    std::string keys;
+    std::string saveAs;
+    bool Unattended() const { return !keys.empty() || !saveAs.empty(); }
 };
 
 EditorCommandLine ParseEditorCommandLine(const std::vector<std::string>& arguments);

@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <array>
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -48,6 +49,15 @@ public:
     // The commands behind the menus that are more than one session call.
     void AboutCommand();
     void ExitCommand();
+    // Unattended: boxes go to stderr (questions answered No or Cancel) and
+    // file dialogs take the paths given here instead of asking.
+    void SetUnattended(bool on) { unattended_ = on; }
+    void AnswerFileDialogWith(std::string path) { unattendedFiles_.push_back(std::move(path)); }
+    // Presses a key in the window as the user does: an enabled menu item's
+    // shortcut runs that item, other keys go to the window. False when the
+    // text names no key.
+    bool PressKey(const QString& key);
+
     // Brings every button, menu item and the time display in step with the
     // session (the session's ViewChanged does this too).
     void RefreshControls();
@@ -109,6 +119,8 @@ private:
     QTimer timr1_, tmrClip_;
     std::array<QString, 2> dialogFolders_;  // cmdgbx1, cmdgbx2
     bool draggingWindow_ = false, followingClip_ = false;
+    bool unattended_ = false;
+    std::deque<std::string> unattendedFiles_;
     QPoint dragStart_, windowStart_;
 };
 

@@ -3,6 +3,8 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
+#include <iostream>
+
 #include "ClipBordWindow.h"
 #include "EditorTexts.h"
 #include "EditorWindow.h"
@@ -29,6 +31,10 @@ QMessageBox::Icon BoxIcon(Icon icon) {
 }  // namespace
 
 Answer EditorWindow::Ask(const std::string& text, const std::string& caption, Buttons buttons, Icon icon) {
+    if (unattended_) {
+        std::cerr << caption << ": " << CoreText(text).toStdString() << " (No)\n";
+        return buttons == Buttons::YesNoCancel ? Answer::Cancel : Answer::No;
+    }
     QMessageBox::StandardButtons choices = QMessageBox::Yes | QMessageBox::No;
     if (buttons == Buttons::YesNoCancel) choices |= QMessageBox::Cancel;
     QMessageBox box(BoxIcon(icon), QString::fromStdString(caption), CoreText(text), choices, this);
@@ -41,12 +47,22 @@ Answer EditorWindow::Ask(const std::string& text, const std::string& caption, Bu
 }
 
 void EditorWindow::Tell(const std::string& text, const std::string& caption, Icon icon) {
+    if (unattended_) {
+        std::cerr << caption << ": " << CoreText(text).toStdString() << "\n";
+        return;
+    }
     QMessageBox box(BoxIcon(icon), QString::fromStdString(caption), CoreText(text), QMessageBox::Ok, this);
     NameMessageBox(box);
     box.exec();
 }
 
 std::optional<std::string> EditorWindow::ChooseFile(FileDialog which, FileMode mode, const std::string& title) {
+    if (unattended_) {
+        if (unattendedFiles_.empty()) return std::nullopt;
+        std::string path = std::move(unattendedFiles_.front());
+        unattendedFiles_.pop_front();
+        return path;
+    }
     QString& folder = dialogFolders_[which == FileDialog::Main ? 0 : 1];
     QFileDialog dialog(this, QString::fromStdString(title), folder);
     dialog.setObjectName(which == FileDialog::Main ? "cmdgbx1" : "cmdgbx2");

@@ -77,6 +77,27 @@ bool EditorWindow::HandleKey(QKeyEvent* event) {
     }
 }
 
+bool EditorWindow::PressKey(const QString& key) {
+    const QKeySequence sequence = QKeySequence::fromString(key.trimmed());
+    if (sequence.isEmpty() || sequence.count() != 1) return false;
+    RefreshControls();
+    for (QAction* action : findChildren<QAction*>())
+        if (action->shortcut() == sequence) {
+            if (action->isEnabled()) action->trigger();
+            return true;
+        }
+    const QKeyCombination combination = sequence[0];
+    QKeyEvent press(QEvent::KeyPress, combination.key(), combination.keyboardModifiers());
+    QKeyEvent release(QEvent::KeyRelease, combination.key(), combination.keyboardModifiers());
+    QApplication::sendEvent(this, &press);
+    QApplication::sendEvent(this, &release);
+    if (combination.keyboardModifiers() & Qt::ShiftModifier) {
+        QKeyEvent shiftUp(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
+        QApplication::sendEvent(this, &shiftUp);
+    }
+    return true;
+}
+
 void EditorWindow::closeEvent(QCloseEvent* event) {
     if (!session_->CloseRequested()) {
         event->ignore();

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "EditorBatch.h"
 #include "EditorCommandLine.h"
 #include "EditorTranslations.h"
 #include "EditorVersion.h"
@@ -48,6 +49,7 @@ int main(int argc, char** argv) {
     int status = 0;
     {
         EditorWindow window(*vex);
+        if (line.Unattended()) return RunUnattended(window, line);
         window.show();
         if (!line.path.empty() && !window.Session().OpenFile(line.path))
             std::cerr << "MurmexEditor: " << line.path << ": could not be opened\n";
