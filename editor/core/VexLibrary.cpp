@@ -25,6 +25,9 @@ std::optional<VexLibrary> VexLibrary::Load(std::string* missing, const std::stri
         if (missing != nullptr) *missing = name + ": " + why;
         return std::nullopt;
     }
+    // The library's sound devices run threads of their own and keep state for
+    // the whole process: it is never unloaded, even when this handle goes.
+    lib.module_.StayLoaded();
     const platform::Module& m = lib.module_;
     VexEntryPoints& e = lib.entry_;
     const bool all = Bind(m, "wave_INFO", e.wave_INFO, missing) && Bind(m, "wave_read", e.wave_read, missing) &&

@@ -1,6 +1,7 @@
 #include "Module.h"
 
 #include <dlfcn.h>
+#include <link.h>
 #include <unistd.h>
 
 #include <utility>
@@ -76,6 +77,18 @@ void* Module::Symbol(std::string_view name) const {
     if (handle_ == nullptr) return nullptr;
     const std::string symbol(name);
     return ::dlsym(handle_, symbol.c_str());
+}
+
+bool Module::StayLoaded() const {
+    if (handle_ == nullptr) return false;
+    link_map* map = nullptr;
+    if (::dlinfo(handle_, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr || map->l_name == nullptr) return false;
+    // Opening the loaded object again with RTLD_NODELETE marks it for good;
+    // the extra reference itself is let go at once.
+    void* pinned = ::dlopen(map->l_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    if (pinned == nullptr) return false;
+    ::dlclose(pinned);
+    return true;
 }
 
 void Module::Free() noexcept {

@@ -34,6 +34,12 @@ public:
         return reinterpret_cast<F*>(Symbol(name));
     }
 
+    // Keeps the module mapped for the rest of the process, whatever becomes
+    // of this handle: for a library whose threads or process-wide state may
+    // outlive its last user (a sound device's callback thread). False when
+    // nothing is loaded or the loader refuses.
+    bool StayLoaded() const;
+
     // Closes the handle; harmless when nothing is loaded.
     void Free() noexcept;
 

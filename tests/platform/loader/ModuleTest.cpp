@@ -149,6 +149,20 @@ TEST_F(ModuleTest, FreeUnloadsAndIsIdempotent) {
     EXPECT_FALSE(probe);
 }
 
+TEST_F(ModuleTest, StayLoadedOutlivesTheHandle) {
+    programDir_.Set(BinDir());
+    // In a child process: a module kept loaded cannot be let go in this one.
+    EXPECT_EXIT(
+        {
+            Module probe = Module::Load(kProbe);
+            const bool kept = probe.StayLoaded();
+            probe.Free();
+            std::_Exit(kept && ProbeIsLoaded() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_FALSE(Module().StayLoaded());
+}
+
 TEST_F(ModuleTest, MovingKeepsOneHandle) {
     programDir_.Set(BinDir());
     {
