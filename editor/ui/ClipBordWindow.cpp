@@ -4,7 +4,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
-#include <QVBoxLayout>
 
 #include "EditorSession.h"
 #include "EditorTexts.h"
@@ -14,7 +13,7 @@
 namespace murmex::editor::ui {
 
 ClipBordWindow::ClipBordWindow(QWidget* owner)
-    : QWidget(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+    : QMainWindow(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       picWaveClip_(new WavePicture),
       menuBar_(new QMenuBar(this)) {
     setObjectName("frmClipBordWindow");
@@ -48,12 +47,10 @@ ClipBordWindow::ClipBordWindow(QWidget* owner)
         emit MenuAboutToShow();
         menu_->popup(QCursor::pos());
     };
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->setMenuBar(menuBar_);
-    layout->addWidget(client);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    setMenuBar(menuBar_);
+    setCentralWidget(client);
+    adjustSize();
+    setFixedSize(sizeHint());
 }
 
 void ClipBordWindow::HideQuietly() {
@@ -68,7 +65,7 @@ void ClipBordWindow::closeEvent(QCloseEvent* event) {
 }
 
 void ClipBordWindow::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
+    QMainWindow::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange) emit WindowStateChanged(windowState());
 }
 

@@ -6,7 +6,7 @@
 #pragma once
 
 #include <QPoint>
-#include <QWidget>
+#include <QMainWindow>
 
 class QAction;
 class QMenu;
@@ -16,7 +16,7 @@ namespace murmex::editor::ui {
 
 class WavePicture;
 
-class ClipBordWindow : public QWidget {
+class ClipBordWindow : public QMainWindow {
     Q_OBJECT
 public:
     explicit ClipBordWindow(QWidget* owner);

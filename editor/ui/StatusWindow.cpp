@@ -8,7 +8,7 @@
 namespace murmex::editor::ui {
 
 StatusWindow::StatusWindow(QWidget* owner)
-    : QWidget(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), bar_(new QProgressBar(this)) {
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), bar_(new QProgressBar(this)) {
     setObjectName("frmStatus");
     bar_->setObjectName("prgbarStatus");
     bar_->setTextVisible(false);

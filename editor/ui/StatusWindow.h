@@ -4,13 +4,13 @@
 #pragma once
 
 #include <QElapsedTimer>
-#include <QWidget>
+#include <QDialog>
 
 class QProgressBar;
 
 namespace murmex::editor::ui {
 
-class StatusWindow : public QWidget {
+class StatusWindow : public QDialog {
     Q_OBJECT
 public:
     static constexpr int kRepaintMs = 30;

@@ -51,6 +51,7 @@ int main(int argc, char** argv) {
         EditorWindow window(*vex);
         if (line.Unattended()) return RunUnattended(window, line);
         window.show();
+        window.activateWindow();
         if (!line.path.empty() && !window.Session().OpenFile(line.path))
             std::cerr << "MurmexEditor: " << line.path << ": could not be opened\n";
         status = app.exec();

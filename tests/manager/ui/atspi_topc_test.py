@@ -16,61 +16,17 @@ dbus-run-session is not installed.
 
 import argparse
 import os
-import random
 import shutil
 import signal
 import subprocess
 import sys
 import tempfile
-import time
 
-SKIP = 77
-INNER = "MURMEX_ATSPI_INNER"
-SYSTEM_PYTHON = "/usr/bin/python3"  # where the distribution's pyatspi lives
-BUS_LAUNCHERS = ("/usr/libexec/at-spi-bus-launcher", "/usr/lib/at-spi2-core/at-spi-bus-launcher")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+from atspi_support import INNER, find, outer, start_program, stop, wait_for  # noqa: E402
+
 WHOLE_RUN_SECONDS = 240
 INNER_SECONDS = 200
-
-
-def skip(why):
-    print("SKIP: " + why)
-    sys.exit(SKIP)
-
-
-def has_pyatspi(python):
-    try:
-        return subprocess.run([python, "-c", "import pyatspi"], capture_output=True, timeout=30).returncode == 0
-    except (OSError, subprocess.TimeoutExpired):
-        return False
-
-
-def outer(args):
-    """Finds what the test needs and runs it on a display and buses of its own."""
-    python = sys.executable
-    if not has_pyatspi(python):
-        if not (os.path.exists(SYSTEM_PYTHON) and has_pyatspi(SYSTEM_PYTHON)):
-            skip("pyatspi is not installed (python3-pyatspi)")
-        python = SYSTEM_PYTHON
-    if not any(os.access(p, os.X_OK) for p in BUS_LAUNCHERS):
-        skip("the accessibility bus is not installed (at-spi2-core)")
-    for tool in ("xvfb-run", "dbus-run-session"):
-        if not shutil.which(tool):
-            skip(tool + " is not installed")
-    env = dict(os.environ, **{INNER: "1"})
-    # The free display is looked for from a number of its own: other runs
-    # starting at the same time look from :99.
-    first_display = str(random.randrange(200, 30000))
-    command = ["xvfb-run", "-a", "-n", first_display, "-s", "-screen 0 1280x800x24", "dbus-run-session", "--",
-               python, os.path.abspath(__file__)] + sys.argv[1:]
-    # A group of its own, so that a run that hangs goes with everything it started.
-    child = subprocess.Popen(command, env=env, start_new_session=True)
-    try:
-        return child.wait(timeout=WHOLE_RUN_SECONDS)
-    except subprocess.TimeoutExpired:
-        os.killpg(child.pid, signal.SIGKILL)
-        child.wait()
-        print("FAIL: the run did not end within %d s" % WHOLE_RUN_SECONDS)
-        return 1
 
 
 def make_card(args, work):
@@ -87,86 +43,6 @@ def make_card(args, work):
                  ["--image", card, "put", voice, notes]):
         subprocess.run([args.murmex] + step, check=True, timeout=60, stdout=subprocess.DEVNULL)
     return card, {"MsgA001.mxd": voice, "MsgA002-notes.bin": notes}
-
-
-def wait_for(what, find, seconds=30):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        found = find()
-        if found:
-            return found
-        time.sleep(0.2)
-    raise AssertionError("not found within %d s: %s" % (seconds, what))
-
-
-def descendants(node, depth=0):
-    # Bounded: the window is a few levels deep; a broken tree cannot loop.
-    if node is None or depth > 25:
-        return
-    yield node
-    for i in range(min(node.childCount, 500)):
-        try:
-            yield from descendants(node.getChildAtIndex(i), depth + 1)
-        except Exception:
-            continue
-
-
-def find_app(pyatspi, name):
-    desktop = pyatspi.Registry.getDesktop(0)
-    for i in range(desktop.childCount):
-        app = desktop.getChildAtIndex(i)
-        if app is not None and app.name == name:
-            return app
-    return None
-
-
-def find(pyatspi, app, name, roles, showing=True):
-    for node in descendants(app):
-        try:
-            if node.name != name or node.getRole() not in roles:
-                continue
-            if showing and not node.getState().contains(pyatspi.STATE_SHOWING):
-                continue
-            return node
-        except Exception:
-            continue
-    return None
-
-
-def stop(program):
-    if program is None:
-        return
-    program.terminate()
-    try:
-        program.wait(timeout=10)
-    except subprocess.TimeoutExpired:
-        program.kill()
-        program.wait()
-
-
-def start_program(pyatspi, command, env, log):
-    """Starts the program and waits for it on the accessibility bus. A new
-    display now and then refuses its first clients for a moment: a start
-    that ends on that is tried again."""
-    for attempt in range(3):
-        log.seek(0)
-        log.truncate()
-        program = subprocess.Popen(command, env=env, stdout=log, stderr=subprocess.STDOUT)
-        deadline = time.monotonic() + 30
-        while time.monotonic() < deadline and program.poll() is None:
-            app = find_app(pyatspi, "Murmex PLUS")
-            if app:
-                return program, app
-            time.sleep(0.2)
-        if program.poll() is None:
-            stop(program)
-            raise AssertionError("the program did not appear on the accessibility bus within 30 s")
-        log.seek(0)
-        if "could not connect to display" not in log.read():
-            raise AssertionError("the program ended with %d before it appeared" % program.returncode)
-        print("the display refused the program; starting it again")
-        time.sleep(1)
-    raise AssertionError("the display refused the program three times")
 
 
 def inner(args):
@@ -186,7 +62,7 @@ def inner(args):
     log = open(os.path.join(work, "program.log"), "w+")
     program = None
     try:
-        program, app = start_program(pyatspi, [args.program, "--image", card, target], env, log)
+        program, app = start_program(pyatspi, [args.program, "--image", card, target], env, log, "Murmex PLUS")
         # The folder box is known by its label while it shows "All".
         wait_for("the folder box", lambda: find(pyatspi, app, "Folder", (pyatspi.ROLE_COMBO_BOX,)))
         tables = (pyatspi.ROLE_TREE_TABLE, pyatspi.ROLE_TABLE, pyatspi.ROLE_TREE, pyatspi.ROLE_LIST)
@@ -243,7 +119,7 @@ def main():
     args = parser.parse_args()
     args.program, args.murmex, args.wav = (os.path.abspath(p) for p in (args.program, args.murmex, args.wav))
     if os.environ.get(INNER) != "1":
-        return outer(args)
+        return outer(__file__, WHOLE_RUN_SECONDS)
     try:
         return inner(args)
     except AssertionError as e:
