@@ -70,19 +70,13 @@ void ClipBordWindow::changeEvent(QEvent* event) {
 }
 
 void ClipBordWindow::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) return;
-    emit DragStarted();
-    dragging_ = true;
-    dragStart_ = event->globalPosition().toPoint();
-    windowStart_ = frameGeometry().topLeft();
+    if (drag_.Press(*this, *event)) emit DragStarted();
 }
 
 void ClipBordWindow::mouseMoveEvent(QMouseEvent* event) {
-    if (!dragging_) return;
-    move(windowStart_ + (event->globalPosition().toPoint() - dragStart_));
-    emit DraggedTo(frameGeometry().topLeft());
+    if (drag_.Move(*this, *event)) emit DraggedTo(frameGeometry().topLeft());
 }
 
-void ClipBordWindow::mouseReleaseEvent(QMouseEvent*) { dragging_ = false; }
+void ClipBordWindow::mouseReleaseEvent(QMouseEvent*) { drag_.Release(); }
 
 }  // namespace murmex::editor::ui

@@ -5,8 +5,10 @@
 // window follows. The owner wires the menu's actions to the session.
 #pragma once
 
-#include <QPoint>
 #include <QMainWindow>
+#include <QPoint>
+
+#include "BackgroundDrag.h"
 
 class QAction;
 class QMenu;
@@ -56,8 +58,7 @@ private:
     QMenu* menu_;
     QAction *play_, *stop_, *save_, *load_;
     bool quietHide_ = false;
-    bool dragging_ = false;
-    QPoint dragStart_, windowStart_;
+    BackgroundDrag drag_;
 };
 
 }  // namespace murmex::editor::ui

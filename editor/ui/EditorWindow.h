@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 
+#include "BackgroundDrag.h"
 #include "EditorFrontEnd.h"
 #include "EditorSession.h"
 
@@ -118,10 +119,10 @@ private:
     QImage picBtMapWave_, picBtMapClp_;
     QTimer timr1_, tmrClip_;
     std::array<QString, 2> dialogFolders_;  // cmdgbx1, cmdgbx2
-    bool draggingWindow_ = false, followingClip_ = false;
+    BackgroundDrag drag_;
+    bool followingClip_ = false;
     bool unattended_ = false;
     std::deque<std::string> unattendedFiles_;
-    QPoint dragStart_, windowStart_;
 };
 
 }  // namespace murmex::editor::ui

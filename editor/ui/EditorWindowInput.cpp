@@ -124,17 +124,10 @@ void EditorWindow::moveEvent(QMoveEvent* event) {
     if (!followingClip_) DockClipWindow();
 }
 
-void EditorWindow::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) return;
-    draggingWindow_ = true;
-    dragStart_ = event->globalPosition().toPoint();
-    windowStart_ = frameGeometry().topLeft();
-}
+void EditorWindow::mousePressEvent(QMouseEvent* event) { drag_.Press(*this, *event); }
 
-void EditorWindow::mouseMoveEvent(QMouseEvent* event) {
-    if (draggingWindow_) move(windowStart_ + (event->globalPosition().toPoint() - dragStart_));
-}
+void EditorWindow::mouseMoveEvent(QMouseEvent* event) { drag_.Move(*this, *event); }
 
-void EditorWindow::mouseReleaseEvent(QMouseEvent*) { draggingWindow_ = false; }
+void EditorWindow::mouseReleaseEvent(QMouseEvent*) { drag_.Release(); }
 
 }  // namespace murmex::editor::ui

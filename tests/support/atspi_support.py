@@ -3,8 +3,9 @@
 its own (xvfb-run, dbus-run-session), starting the program and finding it
 and its controls on the bus, and waiting for what should happen.
 
-A test script calls outer() when INNER is not set in its environment and
-does its work when it is. Exit status 77 (SKIP) when pyatspi, the
+A test script hands main() its own work (Run gives it a time limit, a
+scratch folder and the program's log); main() runs the script again on
+the new display when INNER is not set and does the work when it is. Exit status 77 (SKIP) when pyatspi, the
 accessibility bus, xvfb-run or dbus-run-session is not installed.
 """
 
@@ -14,6 +15,7 @@ import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 
 SKIP = 77
@@ -143,3 +145,50 @@ def start_program(pyatspi, command, env, log, name):
         print("the display refused the program; starting it again")
         time.sleep(1)
     raise AssertionError("the display refused the program three times")
+
+
+class Run:
+    """One run on the inner side: a time limit (a call that never returns
+    ends the run), a scratch folder, the program's log, and on the way out
+    the program stopped, its output shown when the run failed, the folder
+    removed. Use: with Run(seconds, prefix) as run: app = run.start(...)."""
+
+    def __init__(self, seconds, prefix):
+        self.seconds, self.prefix = seconds, prefix
+        self.program = None
+
+    def __enter__(self):
+        def too_long(signum, frame):
+            raise AssertionError("the run took longer than %d s" % self.seconds)
+        signal.signal(signal.SIGALRM, too_long)
+        signal.alarm(self.seconds)
+        import pyatspi
+        self.pyatspi = pyatspi
+        self.work = tempfile.mkdtemp(prefix=self.prefix)
+        self.log = open(os.path.join(self.work, "program.log"), "w+")
+        return self
+
+    def start(self, command, env, name):
+        self.program, app = start_program(self.pyatspi, command, env, self.log, name)
+        return app
+
+    def __exit__(self, kind, value, trace):
+        if isinstance(value, AssertionError):
+            self.log.seek(0)
+            print("the program's output:\n" + self.log.read())
+        stop(self.program)
+        self.log.close()
+        shutil.rmtree(self.work, ignore_errors=True)
+        return False
+
+
+def main(script, whole_seconds, inner, args):
+    """The outer side runs `script` again on its own display and buses; the
+    inner side runs inner(args), a failed assertion ending it with 1."""
+    if os.environ.get(INNER) != "1":
+        return outer(script, whole_seconds)
+    try:
+        return inner(args)
+    except AssertionError as e:
+        print("FAIL: %s" % e)
+        return 1
