@@ -36,6 +36,8 @@ void ScriptedUser::Answer() {
             dialog->reject();
             return;
         }
+        // The dialog types the name only where its name field has no focus.
+        if (QWidget* focused = dialog->focusWidget()) focused->clearFocus();
         dialog->selectFile(files.front());
         files.pop_front();
         static_cast<QDialog*>(dialog)->accept();

@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
@@ -59,6 +60,11 @@ private slots:
         EditorRig rig;
         QVERIFY(QTest::qWaitForWindowExposed(&rig.window));
         QCOMPARE(rig.window.windowTitle(), QString("Murmex Editor"));
+        // The original's twips at 15 to the pixel, in a window of fixed size.
+        QCOMPARE(rig.window.centralWidget()->size(), QSize(420, 103));
+        QCOMPARE(rig.window.Waveform()->geometry(), QRect(8, 0, 404, 68));
+        QCOMPARE(rig.Find<QToolButton>("cmdSndRecord")->geometry(), QRect(184, 72, 28, 28));
+        QCOMPARE(rig.window.minimumSize(), rig.window.maximumSize());
         QVERIFY2(murmex::test::UnnamedWidgets(&rig.window).isEmpty(),
                  qPrintable(murmex::test::UnnamedWidgets(&rig.window).join(", ")));
         QStringList names;
@@ -300,6 +306,83 @@ private slots:
         QCOMPARE(status->Bar()->value(), 200000);
         rig.window.HideProgress();
         QVERIFY(!status->isVisible());
+    }
+
+    void PlayPauseStopAndRecordFollowTheSession() {
+        EditorRig rig;
+        qputenv("XDG_MUSIC_DIR", rig.dir.path().toLocal8Bit());
+        rig.Open(rig.VoiceFile());
+        auto* play = rig.Find<QToolButton>("cmdSndPlay");
+        auto* pause = rig.Find<QToolButton>("cmdSndPause");
+        auto* stop = rig.Find<QToolButton>("cmdSndStop");
+        auto* record = rig.Find<QToolButton>("cmdSndRecord");
+        const auto buttons = [&] {
+            return QList<bool>{play->isEnabled(), pause->isEnabled(), stop->isEnabled(), record->isEnabled()};
+        };
+        QTest::mouseClick(play, Qt::LeftButton);
+        QVERIFY(rig.Session().Playing());
+        QCOMPARE(buttons(), (QList<bool>{false, true, true, false}));
+        QTest::mouseClick(pause, Qt::LeftButton);
+        QVERIFY(rig.Session().Paused());
+        QCOMPARE(buttons(), (QList<bool>{true, false, true, false}));
+        QTest::keyClick(&rig.window, Qt::Key_Space);  // resumes
+        QVERIFY(rig.Session().Playing() && !rig.Session().Paused());
+        QTest::mouseClick(stop, Qt::LeftButton);
+        QCOMPARE(buttons(), (QList<bool>{true, false, false, true}));
+
+        // Recording: the waveform shows the input and ignores the mouse;
+        // Stop loads what was recorded as an unsaved sound.
+        QTest::mouseClick(record, Qt::LeftButton);
+        QCOMPARE(rig.user.boxes.last(), QString("Recording starts now."));
+        QVERIFY(rig.Session().Recording());
+        QCOMPARE(buttons(), (QList<bool>{false, false, true, false}));
+        QTest::mousePress(rig.window.Waveform(), Qt::LeftButton, {}, QPoint(100, 30));
+        QTest::mouseRelease(rig.window.Waveform(), Qt::LeftButton, {}, QPoint(200, 30));
+        QVERIFY(!rig.Session().HasSelection());
+        QTest::qWait(300);
+        QVERIFY(rig.window.windowTitle().startsWith("Noname Voice Recording File"));
+        QTest::mouseClick(stop, Qt::LeftButton);
+        QVERIFY(!rig.Session().Recording());
+        QVERIFY(rig.Session().MainWave.Size > 0);
+        QVERIFY(rig.Session().Dirty);
+        QCOMPARE(buttons(), (QList<bool>{true, false, false, true}));
+        qunsetenv("XDG_MUSIC_DIR");
+    }
+
+    void TheClipboardWindowsMenuPlaysSavesAndLoads() {
+        EditorRig rig;
+        rig.Open(rig.VoiceFile());
+        rig.Session().KeyRight(true);
+        rig.Session().CopyRutin();
+        ClipBordWindow* clip = rig.window.ClipWindow();
+        clip->Menu()->aboutToShow();
+        QVERIFY(clip->PlayAction()->isEnabled());
+        QVERIFY(!clip->StopAction()->isEnabled());
+        clip->PlayAction()->trigger();
+        QVERIFY(rig.Session().ClipPlaying());
+        QVERIFY(!clip->PlayAction()->isEnabled());
+        QVERIFY(clip->StopAction()->isEnabled());
+        clip->StopAction()->trigger();
+        QVERIFY(!rig.Session().ClipPlaying());
+
+        const QString saved = rig.dir.filePath("clip.wav");
+        rig.user.files.push_back(saved);
+        clip->SaveAction()->trigger();
+        QVERIFY(QFile::exists(saved));
+        QCOMPARE(clip->windowTitle(), QString("clip.wav - Murmex Editor ClipBord"));
+
+        // A clipboard file of another type is refused and empties the clipboard.
+        const QString other = rig.dir.filePath("other.wav");
+        murmex::test::WriteToneWav(other.toStdString(), 8000, 16000);
+        rig.user.answers = {false};  // do not save the clipboard first
+        rig.user.files.push_back(other);
+        clip->LoadAction()->trigger();
+        QCOMPARE(rig.user.boxes.last(), QString("This file was recorded in another format than the voice data."));
+        QCOMPARE(rig.Session().ClipWave.Size, 0);
+        // The file saved before loads.
+        rig.user.files.push_back(saved);
+        clip->LoadAction()->trigger();
+        QCOMPARE(rig.Session().ClipWave.Size, 24000);
     }
 
     void LoopButtonIsCheckedWhileOn() {
