@@ -59,6 +59,10 @@ public:
     // text names no key.
     bool PressKey(const QString& key);
 
+    // The text of the last box the session showed (for the command line's
+    // message when a file does not open).
+    const std::string& LastMessage() const { return lastMessage_; }
+
     // Brings every button, menu item and the time display in step with the
     // session (the session's ViewChanged does this too).
     void RefreshControls();
@@ -122,6 +126,7 @@ private:
     BackgroundDrag drag_;
     bool followingClip_ = false;
     bool unattended_ = false;
+    std::string lastMessage_;
     std::deque<std::string> unattendedFiles_;
 };
 

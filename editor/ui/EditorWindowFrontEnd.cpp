@@ -47,6 +47,7 @@ Answer EditorWindow::Ask(const std::string& text, const std::string& caption, Bu
 }
 
 void EditorWindow::Tell(const std::string& text, const std::string& caption, Icon icon) {
+    lastMessage_ = CoreText(text).toStdString();
     if (unattended_) {
         std::cerr << caption << ": " << CoreText(text).toStdString() << "\n";
         return;

@@ -53,7 +53,8 @@ int main(int argc, char** argv) {
         window.show();
         window.activateWindow();
         if (!line.path.empty() && !window.Session().OpenFile(line.path))
-            std::cerr << "MurmexEditor: " << line.path << ": could not be opened\n";
+            std::cerr << "MurmexEditor: "
+                      << (window.LastMessage().empty() ? line.path + ": not opened" : window.LastMessage()) << "\n";
         status = app.exec();
     }
     return status;

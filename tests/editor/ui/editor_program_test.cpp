@@ -34,6 +34,8 @@ private slots:
         QTest::newRow("unknown option") << QStringList{"--loud"} << false << 2 << "" << "unknown option --loud";
         QTest::newRow("two files") << QStringList{"a.wav", "b.wav"} << false << 2 << "" << "one file at most";
         QTest::newRow("keys without a file") << QStringList{"--keys", "Right"} << false << 2 << "" << "need FILE.wav";
+        QTest::newRow("a file that does not open") << QStringList{"--keys", "Right", "/nonexistent/voice.wav"} << false << 1
+                                                   << "" << "/nonexistent/voice.wav";
         QTest::newRow("no vexdll.dll") << QStringList{"a.wav"} << true << 3 << "" << "vexdll.dll";
     }
     void ExitStatusesAndWhatTheProgramSays() {
@@ -46,6 +48,7 @@ private slots:
         QProcess program;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         if (withoutLibrary) env.insert("MURMEX_PROGRAM_DIR", empty.path() + "/");
+        env.insert("QT_QPA_PLATFORM", "offscreen");
         program.setProcessEnvironment(env);
         program.start(MURMEX_BIN_DIR "/MurmexEditor", arguments);
         QVERIFY(program.waitForFinished(20000));
