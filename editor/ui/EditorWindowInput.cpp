@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 
 #include "ClipBordWindow.h"
@@ -47,7 +48,9 @@ void EditorWindow::OpenPopup() {
 bool EditorWindow::eventFilter(QObject* watched, QEvent* event) {
     const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
     auto* widget = qobject_cast<QWidget*>(watched);
-    if (key && widget && widget->window() == this && session_) return HandleKey(static_cast<QKeyEvent*>(event));
+    // The menu bar keeps its own arrows while it is being walked with the keys.
+    if (key && widget && widget->window() == this && !qobject_cast<QMenuBar*>(widget) && session_)
+        return HandleKey(static_cast<QKeyEvent*>(event));
     return QMainWindow::eventFilter(watched, event);
 }
 

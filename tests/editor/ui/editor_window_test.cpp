@@ -184,6 +184,12 @@ private slots:
             QCOMPARE(now.EPos, step.end);
         }
         QCOMPARE(rig.user.fileDialogs, 0);  // the focused Open button never saw them
+        // The menu bar walked with the keys (after Alt) keeps its arrows.
+        QTest::keyClick(focus, Qt::Key_Alt);
+        QTRY_VERIFY(rig.window.menuBar()->hasFocus());
+        QTest::keyClick(rig.window.menuBar(), Qt::Key_Right);
+        QCOMPARE(rig.Session().Select().now.SPos, 0);
+        QTest::keyClick(rig.window.menuBar(), Qt::Key_Escape);
 
         // Space plays, Space again stops (the device plays in real time).
         QTest::keyClick(focus, Qt::Key_Space);
