@@ -114,7 +114,9 @@ void EditorWindow::BuildControls() {
     // At 2760,1080 in the visible row (where Record can be reached).
     cmdSndRecord_ = AddButton("cmdSndRecord", DrawButtonIcon(ButtonPicture::Record), tr("Record"),
                               TwipsRect(2760, 1080, 420, 420), call(&EditorSession::clickSndRecord));
-    cmdLoop_ = AddButton("cmdLoop", DrawButtonIcon(ButtonPicture::LoopOff), tr("繰り返し機能 OFF"),
+    loopOffIcon_ = DrawButtonIcon(ButtonPicture::LoopOff);
+    loopOnIcon_ = DrawButtonIcon(ButtonPicture::LoopOn);
+    cmdLoop_ = AddButton("cmdLoop", loopOffIcon_, tr("繰り返し機能 OFF"),
                          TwipsRect(3480, 1140, 540, 300), call(&EditorSession::ToggleLoop));
     cmdLoop_->setCheckable(true);
     cmdLoop_->setAccessibleName(tr("繰り返し機能"));
@@ -227,7 +229,7 @@ void EditorWindow::RefreshControls() {
     cmdFileSaveAs_->setEnabled(c.saveAs);
     const bool loop = session_->LoopOn;
     cmdLoop_->setChecked(loop);
-    cmdLoop_->setIcon(DrawButtonIcon(loop ? ButtonPicture::LoopOn : ButtonPicture::LoopOff));
+    cmdLoop_->setIcon(loop ? loopOnIcon_ : loopOffIcon_);
     cmdLoop_->setToolTip(loop ? tr("繰り返し機能　ON") : tr("繰り返し機能 OFF"));
     act_.save->setEnabled(c.save);
     act_.saveAs->setEnabled(c.saveAs);

@@ -9,6 +9,7 @@
 // background moves it, with the clipboard window docked above.
 #pragma once
 
+#include <QIcon>
 #include <QImage>
 #include <QMainWindow>
 #include <QTimer>
@@ -113,6 +114,7 @@ private:
     QToolButton *cmdFileOpen_ = nullptr, *cmdFileSaveAs_ = nullptr, *cmdSndPlay_ = nullptr, *cmdSndStop_ = nullptr,
                 *cmdSndPause_ = nullptr, *cmdSndRecord_ = nullptr, *cmdLoop_ = nullptr;
     QLabel* labTime_ = nullptr;
+    QIcon loopOffIcon_, loopOnIcon_;  // cmdLoopImage
     QMenu* popup_ = nullptr;
     struct Actions {
         QAction *open, *save, *saveAs, *compressedSave, *saveGsm, *close;
