@@ -328,6 +328,11 @@ private slots:
         QTest::mouseClick(play, Qt::LeftButton);
         QVERIFY(rig.Session().Playing());
         QCOMPARE(buttons(), (QList<bool>{false, true, true, false}));
+        // The 53 ms timer moves the play cursor, a line XOR-ed over the waveform.
+        QTRY_VERIFY(rig.Session().PlayCursorColumn() > 0);
+        const int cursor = rig.Session().PlayCursorColumn();
+        QCOMPARE(rig.window.Waveform()->Image().pixel(cursor, 1) ^ rig.window.WaveBitmap().pixel(cursor, 1), qRgb(0, 255, 0) ^ qRgb(0, 0, 0));
+        QVERIFY(rig.Find<QLabel>("labTime")->text() != "00:00:00 / 00:30:00");
         QTest::mouseClick(pause, Qt::LeftButton);
         QVERIFY(rig.Session().Paused());
         QCOMPARE(buttons(), (QList<bool>{true, false, true, false}));
