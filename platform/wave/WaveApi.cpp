@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "AudioConfig.h"
+#include "CompressedPlayback.h"
 #include "ErrorTexts.h"
 #include "WaveStream.h"
 
@@ -52,14 +53,19 @@ MmResult Open(Direction direction, Handle* device, std::uint32_t deviceId, const
     if (callbackType != CALLBACK_NULL && callbackType != CALLBACK_FUNCTION)
         return Fail(side, MMSYSERR_NOTSUPPORTED, "Only function callbacks are supported.");
     if (callbackType == CALLBACK_FUNCTION && !callback) return Fail(side, MMSYSERR_INVALPARAM);
-    if (!FormatOpens(format)) return Fail(side, WAVERR_BADFORMAT);
+    // The mapper plays a compressed sound by decoding it.
+    std::optional<CompressedPlayback> compressed;
+    if (!FormatOpens(format) && direction == Direction::Output && deviceId == WAVE_MAPPER)
+        compressed = DecodeForPlayback(format);
+    const WaveFormat& deviceFormat = compressed ? compressed->pcm : format;
+    if (!FormatOpens(deviceFormat)) return Fail(side, WAVERR_BADFORMAT);
     std::string error;
     const auto config = AudioConfigFromEnvironment(error);
     if (!config) return Fail(side, MMSYSERR_NODRIVER, error);
     if (flags & WAVE_FORMAT_QUERY) return MMSYSERR_NOERROR;
     if (!device) return Fail(side, MMSYSERR_INVALPARAM);
 
-    auto opened = OpenSoundDevice(direction, format, *config);
+    auto opened = OpenSoundDevice(direction, deviceFormat, *config);
     if (!opened.device) return Fail(side, opened.result, opened.text);
     auto& handles = AllHandles();
     std::unique_lock lock(handles.mutex);
@@ -70,7 +76,8 @@ MmResult Open(Direction direction, Handle* device, std::uint32_t deviceId, const
         notify = [callback, handle, instance](std::uint32_t message, WAVEHDR* header) {
             callback(handle, message, instance, reinterpret_cast<std::uintptr_t>(header), 0);
         };
-    auto stream = std::make_shared<WaveStream>(direction, format, std::move(opened.device), std::move(notify));
+    auto stream = std::make_shared<WaveStream>(direction, deviceFormat, std::move(opened.device), std::move(notify));
+    if (compressed) stream->DecodeWith(std::move(compressed->decode));
     handles.streams[id] = stream;
     lock.unlock();
     *device = handle;

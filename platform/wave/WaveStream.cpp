@@ -60,6 +60,11 @@ MmResult WaveStream::Queue(WAVEHDR& header) {
     if (flags & WHDR_INQUEUE) return Fail(ErrorSide(), WAVERR_STILLPLAYING);
     if (lost_) return Fail(ErrorSide(), MMSYSERR_NODRIVER, device_->Failure());
     if (direction_ == Direction::Input) header.dwBytesRecorded = 0;
+    if (decoder_) {
+        auto pcm = decoder_({reinterpret_cast<const std::uint8_t*>(header.lpData), header.dwBufferLength});
+        if (!pcm) return Fail(ErrorSide(), MMSYSERR_ERROR, "The compressed sound could not be decoded for playing.");
+        decoded_[&header] = std::move(*pcm);
+    }
     // The time is taken here, not when the device thread gets to it, so
     // that sound written after a dry spell starts when it was written.
     if (queue_.empty()) startAt_ = clock::Now();
@@ -230,12 +235,13 @@ void WaveStream::HandleRequests(Lock& lock) {
 // Moves frames of the front buffer; true when anything happened.
 bool WaveStream::MoveFrames(Lock& lock) {
     WAVEHDR& header = *queue_.front();
+    const std::span<std::uint8_t> bytes = Bytes(header);
     const std::size_t frameBytes = format_.blockAlign;
-    const std::size_t total = header.dwBufferLength / frameBytes;
+    const std::size_t total = bytes.size() / frameBytes;
     const std::size_t n = std::min(total - offset_, kChunkFrames);
     std::optional<std::size_t> moved = 0;
     if (n > 0) {
-        auto* at = reinterpret_cast<std::uint8_t*>(header.lpData) + offset_ * frameBytes;
+        auto* at = bytes.data() + offset_ * frameBytes;
         std::span<std::uint8_t> frames(at, n * frameBytes);
         if (direction_ == Direction::Output) {
             frames = std::span(scratch_).first(n * frameBytes);
@@ -258,9 +264,16 @@ bool WaveStream::MoveFrames(Lock& lock) {
     return true;
 }
 
+// What the device moves for a buffer: its own bytes, or their PCM.
+std::span<std::uint8_t> WaveStream::Bytes(WAVEHDR& header) {
+    if (decoder_) return decoded_[&header];
+    return {reinterpret_cast<std::uint8_t*>(header.lpData), header.dwBufferLength};
+}
+
 void WaveStream::CompleteFront(Lock& lock) {
     WAVEHDR* header = queue_.front();
     queue_.pop_front();
+    decoded_.erase(header);
     offset_ = 0;
     ChangeFlags(*header, WHDR_INQUEUE, WHDR_DONE);
     Deliver(lock, doneMessage_, header);
@@ -270,6 +283,7 @@ void WaveStream::CompleteFront(Lock& lock) {
 void WaveStream::ReturnAll(Lock& lock) {
     std::deque<WAVEHDR*> returned;
     returned.swap(queue_);
+    decoded_.clear();
     offset_ = 0;
     for (WAVEHDR* header : returned) {
         ChangeFlags(*header, WHDR_INQUEUE, WHDR_DONE);

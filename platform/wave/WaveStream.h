@@ -11,8 +11,11 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -33,6 +36,11 @@ public:
     ~WaveStream();
     WaveStream(const WaveStream&) = delete;
     WaveStream& operator=(const WaveStream&) = delete;
+
+    // Output of a compressed sound: each buffer's bytes become PCM of the
+    // stream's format as the buffer is queued. Set before Launch.
+    using Decoder = std::function<std::optional<std::vector<std::uint8_t>>(std::span<const std::uint8_t>)>;
+    void DecodeWith(Decoder decoder) { decoder_ = std::move(decoder); }
 
     // Starts the device thread; the open message comes first.
     void Launch();
@@ -70,6 +78,7 @@ private:
     MmResult Ask(bool WaveStream::*wanted);
     void HandleRequests(Lock& lock);
     bool MoveFrames(Lock& lock);
+    std::span<std::uint8_t> Bytes(WAVEHDR& header);
     void CompleteFront(Lock& lock);
     void ReturnAll(Lock& lock);
     void Deliver(Lock& lock, std::uint32_t message, WAVEHDR* header);
@@ -85,6 +94,8 @@ private:
     std::condition_variable wake_;      // work for the device thread
     std::condition_variable answered_;  // requests handled, clock caught up
     std::deque<WAVEHDR*> queue_;
+    Decoder decoder_;
+    std::map<const WAVEHDR*, std::vector<std::uint8_t>> decoded_;  // the PCM of each queued buffer
     std::size_t offset_ = 0;            // frames of the front buffer gone through
     std::uint64_t played_ = 0;          // frames since open or reset
     std::uint64_t pending_ = 0;         // of those, not heard yet

@@ -1,9 +1,10 @@
 // Playing and recording through the session, vexdll.dll and the virtual
 // device: a selection plays exactly its bytes (round after round with loop),
 // the clipboard loops the same way, a pause holds the play clock, Space
-// resumes and stops, and a recording comes back as what the device heard,
-// named after the first free number in the Music folder, its file deleted
-// once the sound is in (and kept when it does not read back).
+// resumes and stops, a True Speech sound plays decoded, and a recording
+// comes back as what the device heard, named after the first free number in
+// the Music folder, its file deleted once the sound is in (and kept when it
+// does not read back).
 #include <algorithm>
 #include <cstring>
 
@@ -75,6 +76,22 @@ TEST_F(SessionSound, SelectionPlaysItsBytesOnceOrTwiceWithLoop) {
     const Bytes played = Played();
     ExpectRounds(Bytes(played.begin() + static_cast<std::ptrdiff_t>(stretch.size()), played.end()), stretch);
     EXPECT_TRUE(S().Commands().play);
+    EXPECT_TRUE(fe_.told.empty());
+}
+
+TEST_F(SessionSound, TrueSpeechPlaysDecoded) {
+    ASSERT_TRUE(Open(WriteWav("in.wav", Pcm(8000, 8, 1), Pattern(16000, 97))));
+    const std::string ts = Scratch("ts.wav");
+    fe_.files.push_back(ts);
+    S().FileSaveAsTSRutin();
+    ASSERT_TRUE(Open(ts));
+    ASSERT_EQ(S().MainFormatHead.wFormatTag, kTagTrueSpeech);
+    PlayInto();
+    S().clickSndPlay();
+    ASSERT_TRUE(S().Playing());
+    ASSERT_TRUE(TickUntil(&EditorSession::Tick53, [&] { return !S().Playing(); }));
+    // The whole sound as 16-bit PCM at its rate: 240 samples for each 32-byte block.
+    EXPECT_EQ(Played().size(), static_cast<std::size_t>(S().MainWave.Size) / 32 * 240 * 2);
     EXPECT_TRUE(fe_.told.empty());
 }
 

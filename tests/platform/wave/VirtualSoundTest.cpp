@@ -7,6 +7,7 @@
 #include <numeric>
 #include <thread>
 
+#include "AcmConverter.h"
 #include "WaveFile.h"
 #include "WavFiles.h"
 #include "WaveTestSupport.h"
@@ -179,6 +180,39 @@ TEST_F(VirtualSound, FastDevicePlaysAtOnceAndMovesTheClockBySoundPlayed) {
     const auto captured = ReadCapture(path);
     ASSERT_TRUE(captured);
     EXPECT_EQ(captured->data.size(), 5u * 2 * 14444);
+}
+
+TEST_F(VirtualSound, MapperPlaysCompressedSoundDecoded) {
+    clock::Release();
+    const std::string path = Scratch("compressed.wav");
+    UseAudio("file:" + path);
+    // A second of tone in GSM 6.10, as a compressed WAV file holds it.
+    AcmConverter acm;
+    const WaveFormat pcm = WaveFormat::Pcm(8000, 16, 1);
+    Bytes tone(16000);
+    for (std::size_t i = 0; i + 1 < tone.size(); i += 2) tone[i + 1] = static_cast<std::uint8_t>((i / 16) % 64);
+    WaveFormat gsm;
+    const auto driver = acm.FindDriver(49);
+    ASSERT_TRUE(driver);
+    ASSERT_TRUE(acm.FirstFormat(*driver, 49, gsm));
+    const auto coded = acm.ConvertToBuffer(pcm, tone, gsm);
+    ASSERT_TRUE(coded);
+    const auto expected = acm.ConvertToBuffer(gsm, *coded, pcm);
+    ASSERT_TRUE(expected);
+
+    HWAVEOUT device = nullptr;
+    ASSERT_EQ(waveOutOpen(&device, WAVE_MAPPER, gsm, nullptr, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+    Buffer b(Bytes(coded->begin(), coded->end()));
+    Play(device, b, 0);
+    ASSERT_EQ(waveOutClose(device), MMSYSERR_NOERROR);
+    const auto captured = ReadCapture(path);
+    ASSERT_TRUE(captured);
+    EXPECT_EQ(captured->format, pcm);
+    EXPECT_EQ(captured->data, Bytes(expected->begin(), expected->end()));
+    // Only the mapper decodes, and only for playing.
+    HWAVEIN in = nullptr;
+    EXPECT_EQ(waveOutOpen(&device, 0, gsm, nullptr, 0, CALLBACK_NULL), WAVERR_BADFORMAT);
+    EXPECT_EQ(waveInOpen(&in, WAVE_MAPPER, gsm, nullptr, 0, CALLBACK_NULL), WAVERR_BADFORMAT);
 }
 
 TEST_F(VirtualSound, ClockWrapsWhileSoundPlays) {
