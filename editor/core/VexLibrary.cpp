@@ -22,7 +22,8 @@ std::optional<VexLibrary> VexLibrary::Load(std::string* missing, const std::stri
     VexLibrary lib;
     lib.module_ = platform::Module::Load(name, &why);
     if (!lib.module_) {
-        if (missing != nullptr) *missing = name + ": " + why;
+        // The loader's text names the file already.
+        if (missing != nullptr) *missing = why.empty() ? name + ": cannot be loaded" : why;
         return std::nullopt;
     }
     // The library's sound devices run threads of their own and keep state for
