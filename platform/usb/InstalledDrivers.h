@@ -1,7 +1,7 @@
 // What the device manager is given by the system it runs in: the drivers
 // installed, and the emulated device an option string describes. Both are
 // defined where the USB stack is put together with its drivers and the
-// emulator (SystemComposition.cpp), so this layer depends on neither.
+// emulator (system/usb/SystemComposition.cpp), so this layer depends on neither.
 #pragma once
 
 #include <memory>
