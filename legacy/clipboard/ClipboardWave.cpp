@@ -9,32 +9,30 @@
 #include "ClipboardTexts.h"
 #include "Host.h"
 #include "RiffImage.h"
+#include "VexResult.h"
 
 namespace murmex::legacy {
 
 namespace {
 
-constexpr std::uint16_t kDone = 0;
 constexpr std::uint16_t kNoWave = 1;
 constexpr std::uint16_t kNoBlock = 1;
 constexpr std::uint16_t kBlockUnreadable = 2;
 constexpr std::uint16_t kNotRiffWave = 3;
-constexpr std::uint16_t kBufferTooSmall = 16;
-constexpr std::uint16_t kDamaged = 17;
 
 constexpr std::size_t kImageOverhead = 28;
 
 std::uint16_t ResultOf(RiffProblem problem) {
     switch (problem) {
         case RiffProblem::None:
-            return kDone;
+            return kVexOk;
         case RiffProblem::NotRiffWave:
             return kNotRiffWave;
         case RiffProblem::TooShort:
         case RiffProblem::Damaged:
             break;
     }
-    return kDamaged;
+    return kVexNotWave;
 }
 
 // The clipboard's wave, parsed; the image keeps the bytes the wave points into.
@@ -56,7 +54,7 @@ std::uint16_t FetchWave(VexWindow window, std::vector<std::uint8_t>& image, Riff
 
 std::uint16_t CopyWaveToClipboard(VexWindow owner, const WAVEFORMATEX* format, const void* data,
                                   std::uint32_t length) {
-    if (!data || !format) return kDone;
+    if (!data || !format) return kVexOk;
     const std::size_t recordLength = sizeof(WAVEFORMATEX) + format->cbSize;
     // The block's size is a 32-bit count.
     if (std::uint64_t{length} + recordLength + kImageOverhead > std::numeric_limits<std::uint32_t>::max()) {
@@ -75,7 +73,7 @@ std::uint16_t CopyWaveToClipboard(VexWindow owner, const WAVEFORMATEX* format, c
     // A clipboard that cannot be opened keeps what it had; the copy still
     // counts as done, as it always has.
     PutWaveImage(owner, image);
-    return kDone;
+    return kVexOk;
 }
 
 std::uint16_t ReadWaveFromClipboard(VexWindow window, WAVEFORMATEX* format, void* data, std::uint32_t* capacity) {
@@ -86,10 +84,10 @@ std::uint16_t ReadWaveFromClipboard(VexWindow window, WAVEFORMATEX* format, void
     const std::uint32_t room = capacity && data ? *capacity : 0;
     if (wave.data.size() > room) {
         if (capacity) *capacity = static_cast<std::uint32_t>(wave.data.size());
-        return kBufferTooSmall;
+        return kVexOutOfMemory;
     }
     if (!wave.data.empty()) std::memcpy(data, wave.data.data(), wave.data.size());
-    return kDone;
+    return kVexOk;
 }
 
 std::uint16_t ClipboardWaveLengths(VexWindow window, std::uint32_t* formatLength, std::uint32_t* dataLength) {
@@ -98,7 +96,7 @@ std::uint16_t ClipboardWaveLengths(VexWindow window, std::uint32_t* formatLength
     if (const std::uint16_t problem = FetchWave(window, image, wave)) return problem;
     if (formatLength) *formatLength = static_cast<std::uint32_t>(wave.format.size());
     if (dataLength) *dataLength = static_cast<std::uint32_t>(wave.data.size());
-    return kDone;
+    return kVexOk;
 }
 
 }  // namespace murmex::legacy
