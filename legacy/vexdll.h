@@ -218,6 +218,10 @@ VEXDLL_API uint16_t f_read(const char* path, void* buffer, uint32_t length);
 VEXDLL_API uint16_t f_info(const char* path, uint32_t* length);
 VEXDLL_API uint16_t f_header(const char* name, void* record, uint32_t value);
 
+/* ---- The recorder link: parallel port and USB card bridge ---- */
+
+/* ---- The recorder's page cache and its messages ---- */
+
 #ifdef __cplusplus
 }
 

@@ -1,0 +1,2 @@
+// The recorder link exports.
+#include "vexdll.h"

@@ -1,0 +1,2 @@
+// The page cache and message exports.
+#include "vexdll.h"
