@@ -11,7 +11,7 @@
 
 namespace murmex::tavrin {
 
-class TavrinDevice : public usb::DeviceObject {
+class TavrinDevice : public usb::FrameworkDevice {
 public:
     TavrinDevice(std::shared_ptr<usb::UsbHostDevice> usb, unsigned unit);
 

@@ -4,7 +4,7 @@
 
 namespace murmex::tavrin {
 
-std::unique_ptr<usb::DeviceObject> TavrinDriver::AddDevice(std::shared_ptr<usb::UsbHostDevice> device) {
+std::unique_ptr<usb::FrameworkDevice> TavrinDriver::AddFrameworkDevice(std::shared_ptr<usb::UsbHostDevice> device) {
     if (!device) return nullptr;
     auto object = std::make_unique<TavrinDevice>(std::move(device), nextUnit_);
     ++nextUnit_;

@@ -12,10 +12,12 @@
 
 namespace murmex::tavrin {
 
-class TavrinDriver : public usb::Driver {
+class TavrinDriver : public usb::FrameworkDriver {
 public:
     std::string Name() const override { return "tavrin"; }
-    std::unique_ptr<usb::DeviceObject> AddDevice(std::shared_ptr<usb::UsbHostDevice> device) override;
+
+protected:
+    std::unique_ptr<usb::FrameworkDevice> AddFrameworkDevice(std::shared_ptr<usb::UsbHostDevice> device) override;
 
 private:
     unsigned nextUnit_ = 0;  // raised for each device added

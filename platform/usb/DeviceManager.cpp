@@ -3,101 +3,197 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <future>
 #include <map>
 #include <mutex>
-#include <shared_mutex>
+#include <set>
 
 #include "BridgeIds.h"
-#include "DriverFramework.h"
+#include "DeviceNode.h"
 #include "EmulatedHostDevice.h"
 #include "InstalledDrivers.h"
 #include "LibusbBackend.h"
+#include "WorkQueue.h"
 
 namespace murmex::usb {
 
 namespace {
 
 constexpr const char* kDefaultDriver = "tavrin";
+constexpr const char* kDriverVariable = "MURMEX_BRIDGE_DRIVER";
 
 std::string Environment(const char* name) {
     const char* value = std::getenv(name);
     return value ? value : "";
 }
 
-struct BoundDevice {
-    DeviceId id = 0;
-    std::string location;
-    std::shared_ptr<UsbHostDevice> host;
-    std::shared_ptr<EmulatedHostDevice> emulated;  // set for emulated devices
-    std::unique_ptr<DeviceObject> object;         // empty when no driver took the device
-    bool started = false;
-    bool removed = false;
-    std::string interfacePath;
-    // Requests in flight hold it shared; removal waits for them, so a driver
-    // never sees its device removed under a request it is still working on.
-    std::shared_mutex removeLock;
-};
+std::string Hex(unsigned value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%X", value);
+    return text;
+}
 
-using DevicePtr = std::shared_ptr<BoundDevice>;
+struct Entry {
+    std::shared_ptr<DeviceNode> node;
+    std::shared_ptr<EmulatedHostDevice> emulated;  // set for emulated devices
+};
 
 }  // namespace
 
+std::string StateName(BridgeInfo::State state) {
+    switch (state) {
+    case BridgeInfo::State::Started: return "started";
+    case BridgeInfo::State::Stopped: return "stopped";
+    case BridgeInfo::State::NotStarted: return "not-started";
+    case BridgeInfo::State::NoDriver: return "no-driver";
+    case BridgeInfo::State::NoAccess: return "no-access";
+    }
+    return "not-started";
+}
+
 class DeviceManagerState {
 public:
-    std::mutex mutex;
-    std::vector<std::unique_ptr<Driver>> drivers = InstalledDrivers();
-    std::vector<DevicePtr> devices;  // present devices, in arrival order
-    std::map<FileHandle, DevicePtr> files;
+    const std::vector<std::unique_ptr<Driver>> drivers = InstalledDrivers();
+
+    std::mutex mutex;  // the members up to reconcileMutex
+    std::vector<Entry> devices;  // present devices, in arrival order
+    std::map<FileHandle, std::shared_ptr<DeviceNode>> files;
     FileHandle nextFile = 1;
     DeviceId nextDevice = 1;
+    std::map<DeviceManager::ListenerId, DeviceManager::Listener> listeners;
+    DeviceManager::ListenerId nextListener = 1;
+    std::set<std::string> unknownDriversNamed;
+    bool closing = false;
+
+    std::mutex reconcileMutex;  // one look at the buses at a time; the members below
     LibusbBackend libusb;
     std::string environmentDevice;  // the MURMEX_BRIDGE_EMULATOR value already plugged in
 
-    Driver* BridgeDriver() {
-        std::string name = Environment("MURMEX_BRIDGE_DRIVER");
+    std::mutex addMutex;       // drivers add and start one device at a time
+    std::mutex deliveryMutex;  // held while listeners are called
+    // Last, so that its thread ends before anything it reaches goes.
+    std::shared_ptr<WorkQueue> queue = std::make_shared<WorkQueue>();
+
+    // The driver to bind: `requested`, else MURMEX_BRIDGE_DRIVER's, else the
+    // default. Nothing (with its name) when no installed driver has it.
+    std::pair<Driver*, std::string> DriverFor(const std::string& requested) {
+        std::string name = requested;
+        const bool fromEnvironment = name.empty();
+        if (fromEnvironment) name = Environment(kDriverVariable);
         if (name.empty()) name = kDefaultDriver;
-        for (auto& driver : drivers)
-            if (driver->Name() == name) return driver.get();
-        return nullptr;
+        for (const auto& driver : drivers)
+            if (driver->Name() == name) return {driver.get(), name};
+        if (fromEnvironment) NameUnknownDriverOnce(name);
+        return {nullptr, name};
     }
 
-    DeviceId Attach(std::shared_ptr<UsbHostDevice> host, std::string location,
-                    std::shared_ptr<EmulatedHostDevice> emulated) {
-        auto device = std::make_shared<BoundDevice>();
-        device->id = nextDevice++;
-        device->location = std::move(location);
-        device->host = std::move(host);
-        device->emulated = std::move(emulated);
-        if (Driver* driver = BridgeDriver()) device->object = driver->AddDevice(device->host);
-        if (device->object && NtSuccess(device->object->Start())) {
-            device->started = true;
-            device->object->PowerUp();
-            device->interfacePath = "/murmex/usb/" + device->location + "/" + device->object->Name() + "/" +
-                                    device->object->InterfaceClass().text;
+    void NameUnknownDriverOnce(const std::string& name) {
+        {
+            std::lock_guard lock(mutex);
+            if (!unknownDriversNamed.insert(name).second) return;
         }
-        devices.push_back(device);
-        return device->id;
+        std::string installed;
+        for (const auto& driver : drivers) installed += (installed.empty() ? "" : ", ") + driver->Name();
+        std::fprintf(stderr, "%s: no driver '%s' (installed: %s)\n", kDriverVariable, name.c_str(), installed.c_str());
     }
 
-    void Remove(const DevicePtr& device, bool surprise) {
-        std::unique_lock removing(device->removeLock);
-        if (device->removed) return;
-        device->removed = true;
-        // A pulled device is gone before its driver hears of it.
-        if (surprise && device->emulated) device->emulated->Detach();
-        if (device->object) {
-            if (surprise)
-                device->object->SurpriseRemoval();
-            else if (device->started)
-                device->object->Sleep();
-            if (device->started) device->object->Stop();
-            device->object->Remove();
+    DeviceId NewId() {
+        std::lock_guard lock(mutex);
+        return nextDevice++;
+    }
+
+    void Post(BridgeEvent event) {
+        // called with `mutex` held
+        if (listeners.empty()) return;
+        queue->Post([this, event = std::move(event)] { Deliver(event); });
+    }
+
+    void Deliver(const BridgeEvent& event) {
+        std::lock_guard delivery(deliveryMutex);
+        std::vector<DeviceManager::Listener> callees;
+        {
+            std::lock_guard lock(mutex);
+            for (const auto& [id, listener] : listeners) callees.push_back(listener);
         }
-        if (device->emulated) device->emulated->Detach();
-        device->started = false;
-        device->interfacePath.clear();
-        std::erase(devices, device);
+        for (const auto& listener : callees) listener(event);
+    }
+
+    BridgeEvent EventFor(BridgeEvent::Kind kind, const DeviceNode& node) {
+        BridgeEvent event;
+        event.kind = kind;
+        event.id = node.Id().id;
+        event.location = node.Id().location;
+        event.vendor = node.Id().vendor;
+        event.product = node.Id().product;
+        return event;
+    }
+
+    DeviceId Attach(DeviceId id, std::shared_ptr<UsbHostDevice> usb, std::string location, std::string backend,
+                    std::shared_ptr<EmulatedHostDevice> emulated, const std::string& driverName) {
+        DeviceNode::Identity identity;
+        identity.id = id;
+        identity.location = std::move(location);
+        identity.backend = std::move(backend);
+        const auto descriptor = usb->DeviceDescriptor();
+        if (descriptor.size() >= 12) {
+            identity.vendor = static_cast<std::uint16_t>(descriptor[8] | descriptor[9] << 8);
+            identity.product = static_cast<std::uint16_t>(descriptor[10] | descriptor[11] << 8);
+        }
+        auto node = std::make_shared<DeviceNode>(identity, usb, [this, identity](DevicePower power) {
+            std::lock_guard lock(mutex);
+            BridgeEvent event;
+            event.kind = BridgeEvent::Kind::Power;
+            event.id = identity.id;
+            event.location = identity.location;
+            event.vendor = identity.vendor;
+            event.product = identity.product;
+            event.power = power;
+            Post(std::move(event));
+        });
+        if (emulated) {
+            // A device that leaves by itself is looked for at once, on the
+            // manager's thread: the departure may be noticed mid-transfer.
+            std::weak_ptr<WorkQueue> weakQueue = queue;
+            emulated->OnDeparture([this, weakQueue] {
+                if (auto alive = weakQueue.lock()) alive->Post([this] { Reconcile(); });
+            });
+        }
+        const auto [driver, name] = DriverFor(driverName);
+        {
+            std::lock_guard lock(mutex);
+            devices.push_back({node, emulated});
+            BridgeEvent arrived = EventFor(BridgeEvent::Kind::Arrived, *node);
+            arrived.driver = driver ? name : "";
+            Post(std::move(arrived));
+        }
+        std::lock_guard adding(addMutex);
+        node->BringUp(driver, name, "MurmexUsb" + Hex(id));
+        return id;
+    }
+
+    // Takes a removed device off the list and says so.
+    void Forget(const std::shared_ptr<DeviceNode>& node, bool surprise) {
+        std::lock_guard lock(mutex);
+        std::erase_if(devices, [&](const Entry& e) { return e.node == node; });
+        BridgeEvent removed = EventFor(BridgeEvent::Kind::Removed, *node);
+        removed.surprise = surprise;
+        Post(std::move(removed));
+    }
+
+    void RemoveSurprised(const Entry& entry) {
+        if (entry.emulated) entry.emulated->Detach();  // a pulled device is gone before its driver hears of it
+        if (entry.node->RemoveSurprised()) Forget(entry.node, true);
+    }
+
+    std::vector<Entry> Devices() {
+        std::lock_guard lock(mutex);
+        return devices;
+    }
+
+    std::optional<Entry> Find(DeviceId id) {
+        std::lock_guard lock(mutex);
+        for (const auto& entry : devices)
+            if (entry.node->Id().id == id) return entry;
+        return std::nullopt;
     }
 
     void PlugEnvironmentDevice() {
@@ -105,9 +201,9 @@ public:
         if (options.empty() || options == environmentDevice) return;
         environmentDevice = options;
         try {
-            auto function = EmulatedDeviceFromOptions(options);
-            auto emulated = std::make_shared<EmulatedHostDevice>(std::move(function));
-            Attach(emulated, "emulated-" + std::to_string(nextDevice), emulated);
+            auto emulated = std::make_shared<EmulatedHostDevice>(EmulatedDeviceFromOptions(options));
+            const DeviceId id = NewId();
+            Attach(id, emulated, "emulated-" + std::to_string(id), "emulator", emulated, {});
         } catch (const std::exception& e) {
             std::fprintf(stderr, "MURMEX_BRIDGE_EMULATOR: %s\n", e.what());
         }
@@ -116,29 +212,44 @@ public:
     void ScanRealBus() {
         const auto ids = ParseBridgeIds(Environment("MURMEX_BRIDGE_IDS"));
         std::vector<std::string> known;
-        for (auto& device : devices)
-            if (!device->emulated) known.push_back(device->location);
+        for (const auto& entry : Devices())
+            if (!entry.emulated) known.push_back(entry.node->Id().location);
         const auto found = libusb.Scan(ids, known);
         for (const auto& device : found)
-            if (device.device) Attach(device.device, device.location, nullptr);
-        for (auto& device : std::vector<DevicePtr>(devices)) {
-            const bool stillThere = std::any_of(found.begin(), found.end(),
-                                                [&](const FoundDevice& f) { return f.location == device->location; });
-            if (!device->emulated && !stillThere) Remove(device, true);
+            if (device.device) Attach(NewId(), device.device, device.location, "libusb", nullptr, {});
+        for (const auto& entry : Devices()) {
+            const bool stillThere = std::any_of(found.begin(), found.end(), [&](const FoundDevice& f) {
+                return f.location == entry.node->Id().location;
+            });
+            if (!entry.emulated && !stillThere) RemoveSurprised(entry);
         }
     }
 
-    void Rescan() {
+    // One look at the buses: new devices are added, departed ones removed.
+    void Reconcile() {
+        std::lock_guard scan(reconcileMutex);
+        {
+            std::lock_guard lock(mutex);
+            if (closing) return;
+        }
         PlugEnvironmentDevice();
         ScanRealBus();
-        for (auto& device : std::vector<DevicePtr>(devices))
-            if (!device->host->Present()) Remove(device, true);
+        for (const auto& entry : Devices())
+            if (!entry.node->Usb().Present()) RemoveSurprised(entry);
     }
 
-    DevicePtr OpenedDevice(FileHandle file) {
+    std::shared_ptr<DeviceNode> OpenedNode(FileHandle file) {
         std::lock_guard lock(mutex);
         auto found = files.find(file);
         return found == files.end() ? nullptr : found->second;
+    }
+
+    NtStatus Call(FileHandle file, IoRequest::Kind kind, const std::function<void(IoRequest&)>& fill,
+                  std::uint32_t& information) {
+        information = 0;
+        const auto node = OpenedNode(file);
+        if (!node) return kStatusInvalidHandle;
+        return node->Call(kind, fill, information);
     }
 };
 
@@ -149,121 +260,134 @@ DeviceManager& DeviceManager::Instance() {
 
 DeviceManager::DeviceManager() : state_(std::make_unique<DeviceManagerState>()) {}
 
-// The process is ending: every device is stopped in order (sleep, stop,
+// The process is ending: every device is removed in order (sleep, stop,
 // remove), real bridges included, rather than pulled.
 DeviceManager::~DeviceManager() {
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->closing = true;
+    }
+    std::lock_guard scan(state_->reconcileMutex);
+    for (const auto& entry : state_->Devices()) {
+        entry.node->RemoveOrderly();
+        if (entry.emulated) entry.emulated->Detach();
+    }
     std::lock_guard lock(state_->mutex);
-    for (auto& device : std::vector<DevicePtr>(state_->devices)) state_->Remove(device, false);
+    state_->devices.clear();
 }
 
 std::vector<std::string> DeviceManager::InterfacePaths(const Guid& interfaceClass) {
-    std::lock_guard lock(state_->mutex);
-    state_->Rescan();
+    state_->Reconcile();
     std::vector<std::string> paths;
-    for (auto& device : state_->devices)
-        if (device->started && device->object->InterfaceClass() == interfaceClass)
-            paths.push_back(device->interfacePath);
+    for (const auto& entry : state_->Devices())
+        if (auto path = entry.node->InterfacePath(interfaceClass); !path.empty()) paths.push_back(std::move(path));
     return paths;
 }
 
-namespace {
-
-struct PendingCall {
-    std::promise<std::pair<NtStatus, std::uint32_t>> finished;
-    std::shared_ptr<IoRequest> request;
-
-    explicit PendingCall(IoRequest::Kind kind)
-        : request(std::make_shared<IoRequest>(kind, [this](NtStatus status, std::uint32_t information) {
-              finished.set_value({status, information});
-          })) {}
-};
-
-NtStatus Run(const DevicePtr& device, PendingCall& call, std::uint32_t& information) {
-    information = 0;
-    if (!device) return kStatusInvalidHandle;
-    std::shared_lock inFlight(device->removeLock);
-    if (device->removed || !device->started) return kStatusDeviceNotConnected;
-    auto finished = call.finished.get_future();
-    device->object->Dispatch(call.request);
-    const auto [status, info] = finished.get();
-    information = info;
-    return status;
-}
-
-}  // namespace
-
 FileHandle DeviceManager::Open(const std::string& path) {
-    DevicePtr device;
-    {
-        std::lock_guard lock(state_->mutex);
-        for (auto& candidate : state_->devices)
-            if (candidate->started && candidate->interfacePath == path) device = candidate;
-    }
-    if (!device) return kInvalidFile;
-    PendingCall create(IoRequest::Kind::Create);
-    std::uint32_t information = 0;
-    if (!NtSuccess(Run(device, create, information))) return kInvalidFile;
+    std::shared_ptr<DeviceNode> node;
+    for (const auto& entry : state_->Devices())
+        if (!path.empty() && entry.node->PublishedPath() == path) node = entry.node;
+    if (!node || !NtSuccess(node->OpenHandle())) return kInvalidFile;
     std::lock_guard lock(state_->mutex);
     const FileHandle file = state_->nextFile++;
-    state_->files[file] = device;
+    state_->files[file] = node;
     return file;
 }
 
 NtStatus DeviceManager::DeviceIoControl(FileHandle file, std::uint32_t code, std::span<const std::uint8_t> input,
                                         std::span<std::uint8_t> output, std::uint32_t& returned) {
-    const DevicePtr device = state_->OpenedDevice(file);
-    PendingCall call(IoRequest::Kind::IoControl);
-    call.request->ioControlCode = code;
-    call.request->input = input;
-    call.request->buffer = output;
-    return Run(device, call, returned);
+    return state_->Call(file, IoRequest::Kind::IoControl,
+                        [&](IoRequest& r) {
+                            r.ioControlCode = code;
+                            r.input = input;
+                            r.buffer = output;
+                        },
+                        returned);
 }
 
 NtStatus DeviceManager::Read(FileHandle file, std::span<std::uint8_t> buffer, std::uint32_t& transferred) {
-    const DevicePtr device = state_->OpenedDevice(file);
-    PendingCall call(IoRequest::Kind::Read);
-    call.request->buffer = buffer;
-    return Run(device, call, transferred);
+    return state_->Call(file, IoRequest::Kind::Read, [&](IoRequest& r) { r.buffer = buffer; }, transferred);
 }
 
 NtStatus DeviceManager::Write(FileHandle file, std::span<const std::uint8_t> buffer, std::uint32_t& transferred) {
-    const DevicePtr device = state_->OpenedDevice(file);
-    PendingCall call(IoRequest::Kind::Write);
     // The driver reads the caller's data in place; it never writes to a write request's buffer.
-    call.request->buffer = std::span<std::uint8_t>(const_cast<std::uint8_t*>(buffer.data()), buffer.size());
-    return Run(device, call, transferred);
+    const std::span<std::uint8_t> data(const_cast<std::uint8_t*>(buffer.data()), buffer.size());
+    return state_->Call(file, IoRequest::Kind::Write, [&](IoRequest& r) { r.buffer = data; }, transferred);
 }
 
 void DeviceManager::Close(FileHandle file) {
-    const DevicePtr device = state_->OpenedDevice(file);
-    if (!device) return;
+    std::shared_ptr<DeviceNode> node;
     {
         std::lock_guard lock(state_->mutex);
-        state_->files.erase(file);
+        auto found = state_->files.find(file);
+        if (found == state_->files.end()) return;
+        node = found->second;
+        state_->files.erase(found);
     }
-    std::uint32_t information = 0;
-    PendingCall cleanup(IoRequest::Kind::Cleanup);
-    Run(device, cleanup, information);
-    PendingCall close(IoRequest::Kind::Close);
-    Run(device, close, information);
+    node->CloseHandle();
 }
 
-DeviceId DeviceManager::PlugEmulated(std::shared_ptr<UsbFunction> function) {
-    std::lock_guard lock(state_->mutex);
+DeviceId DeviceManager::PlugEmulated(std::shared_ptr<UsbFunction> function, const std::string& driver) {
     auto emulated = std::make_shared<EmulatedHostDevice>(std::move(function));
-    return state_->Attach(emulated, "emulated-" + std::to_string(state_->nextDevice), emulated);
+    const DeviceId id = state_->NewId();
+    return state_->Attach(id, emulated, "emulated-" + std::to_string(id), "emulator", emulated, driver);
 }
 
 void DeviceManager::Unplug(DeviceId id) {
-    std::lock_guard lock(state_->mutex);
-    for (auto& device : std::vector<DevicePtr>(state_->devices))
-        if (device->id == id) state_->Remove(device, true);
+    if (auto entry = state_->Find(id)) state_->RemoveSurprised(*entry);
 }
 
 void DeviceManager::UnplugAll() {
+    for (const auto& entry : state_->Devices())
+        if (entry.emulated) state_->RemoveSurprised(entry);
+}
+
+bool DeviceManager::Eject(DeviceId id) {
+    const auto entry = state_->Find(id);
+    if (!entry || !entry->node->Eject()) return false;
+    state_->Forget(entry->node, false);
+    return true;
+}
+
+bool DeviceManager::Restart(DeviceId id) {
+    const auto entry = state_->Find(id);
+    return entry && entry->node->Restart();
+}
+
+void DeviceManager::SystemPowerChange(SystemPower state) {
+    for (const auto& entry : state_->Devices()) entry.node->SystemPowerChange(state);
+}
+
+std::vector<BridgeInfo> DeviceManager::Bridges() {
+    state_->Reconcile();
+    std::vector<BridgeInfo> bridges;
+    for (const auto& entry : state_->Devices()) bridges.push_back(entry.node->Info(false));
+    return bridges;
+}
+
+std::optional<BridgeInfo> DeviceManager::Describe(const std::string& idOrLocation) {
+    state_->Reconcile();
+    for (const auto& entry : state_->Devices())
+        if (entry.node->Id().location == idOrLocation || std::to_string(entry.node->Id().id) == idOrLocation)
+            return entry.node->Info(true);
+    return std::nullopt;
+}
+
+DeviceManager::ListenerId DeviceManager::Listen(Listener listener) {
     std::lock_guard lock(state_->mutex);
-    for (auto& device : std::vector<DevicePtr>(state_->devices))
-        if (device->emulated) state_->Remove(device, true);
+    const ListenerId id = state_->nextListener++;
+    state_->listeners[id] = std::move(listener);
+    return id;
+}
+
+void DeviceManager::StopListening(ListenerId id) {
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->listeners.erase(id);
+    }
+    // Once this returns the listener is not running, unless it is the caller.
+    if (!state_->queue->OnQueueThread()) std::lock_guard delivery(state_->deliveryMutex);
 }
 
 }  // namespace murmex::usb

@@ -1,59 +1,27 @@
-// The small driver framework the bridge drivers are written on. The device
-// manager plays the plug-and-play and power managers: it calls a Driver's
-// AddDevice for each device it binds, then Start, and Stop / SurpriseRemoval
-// / Remove as the device goes; PowerUp and Sleep on power changes. I/O
-// requests reach the device object as IoRequests, which it completes at once
-// or later from a transfer's completion callback.
+// The small driver framework a bridge driver may be written on instead of
+// raw requests. The framework's adapter (a DeviceObject) takes the raw
+// plug-and-play and power requests and runs its standard policies: Start
+// after the bus has started the device, Stop / SurpriseRemoval / Remove as
+// the device goes, PowerUp and Sleep on device power changes, every request
+// passed on to the bus; I/O requests reach the framework device only while
+// it is started (STATUS_DEVICE_NOT_READY otherwise, create/close/cleanup
+// excepted).
 #pragma once
 
-#include <cstdint>
-#include <functional>
 #include <memory>
-#include <mutex>
-#include <span>
 #include <string>
 
-#include "Guid.h"
-#include "NtStatus.h"
-#include "UsbHostDevice.h"
+#include "DeviceStack.h"
 
 namespace murmex::usb {
 
-// One request to a device object. The buffers belong to the caller, who
-// waits for the completion.
-class IoRequest {
+class FrameworkDevice {
 public:
-    enum class Kind { Create, Close, Cleanup, Read, Write, IoControl };
-    using Completion = std::function<void(NtStatus status, std::uint32_t information)>;
-
-    IoRequest(Kind kind, Completion done) : kind_(kind), done_(std::move(done)) {}
-
-    Kind GetKind() const { return kind_; }
-
-    // Read: the buffer to fill. Write: the data. I/O control: the output buffer.
-    std::span<std::uint8_t> buffer;
-    // I/O control only.
-    std::uint32_t ioControlCode = 0;
-    std::span<const std::uint8_t> input;
-
-    // The first call wins; a request is completed exactly once.
-    void Complete(NtStatus status, std::uint32_t information);
-
-private:
-    Kind kind_;
-    Completion done_;
-    std::mutex mutex_;
-    bool completed_ = false;
-};
-
-// The function device object a driver creates for one bridge.
-class DeviceObject {
-public:
-    virtual ~DeviceObject() = default;
+    virtual ~FrameworkDevice() = default;
 
     // The name in the device directory ("TavrinDevice0").
     virtual std::string Name() const = 0;
-    // The interface class the device registers and enables.
+    // The interface class the device registers and enables at add.
     virtual const Guid& InterfaceClass() const = 0;
 
     virtual NtStatus Start() = 0;
@@ -64,16 +32,19 @@ public:
     virtual NtStatus PowerUp() { return kStatusSuccess; }
     virtual NtStatus Sleep() { return kStatusSuccess; }
 
+    // Create, close, cleanup, read, write and I/O control.
     virtual void Dispatch(const std::shared_ptr<IoRequest>& request) = 0;
+    virtual std::vector<std::string> Describe() const { return {}; }
 };
 
-// The driver object: one per installed driver and process.
-class Driver {
+// A driver on the framework: makes a FrameworkDevice for each device and
+// the framework wraps it in its adapter.
+class FrameworkDriver : public Driver {
 public:
-    virtual ~Driver() = default;
-    virtual std::string Name() const = 0;
-    // nullptr when the device cannot be added.
-    virtual std::unique_ptr<DeviceObject> AddDevice(std::shared_ptr<UsbHostDevice> device) = 0;
+    std::unique_ptr<DeviceObject> AddDevice(std::shared_ptr<PhysicalDevice> physical) final;
+
+protected:
+    virtual std::unique_ptr<FrameworkDevice> AddFrameworkDevice(std::shared_ptr<UsbHostDevice> usb) = 0;
 };
 
 }  // namespace murmex::usb

@@ -1,4 +1,4 @@
-#include "DriverFramework.h"
+#include "IoRequest.h"
 
 namespace murmex::usb {
 

@@ -16,6 +16,11 @@ inline constexpr NtStatus kStatusDeviceNotConnected = 0xC000009D;
 inline constexpr NtStatus kStatusDeviceNotReady = 0xC00000A3;
 inline constexpr NtStatus kStatusIoTimeout = 0xC00000B5;
 inline constexpr NtStatus kStatusDataOverrun = 0xC000003C;
+inline constexpr NtStatus kStatusDeletePending = 0xC0000056;
+inline constexpr NtStatus kStatusInsufficientResources = 0xC000009A;
+inline constexpr NtStatus kStatusDeviceDataError = 0xC000009C;
+inline constexpr NtStatus kStatusCancelled = 0xC0000120;
+inline constexpr NtStatus kStatusNotSupported = 0xC00000BB;
 
 inline constexpr bool NtSuccess(NtStatus status) { return status < 0x80000000u; }
 

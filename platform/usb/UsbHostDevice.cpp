@@ -11,12 +11,32 @@ TransferResult UsbHostDevice::Control(const ControlSetup& setup, std::span<std::
     return result.get();
 }
 
+DeviceCapabilities UsbHostDevice::Capabilities() {
+    return CapabilitiesSleepingIn(DevicePower::D3);
+}
+
+TransferStatus UsbHostDevice::SetPower(DevicePower state) {
+    return state == DevicePower::D0 ? TransferStatus::Completed : TransferStatus::Error;
+}
+
+PortStatus UsbHostDevice::QueryPort() {
+    const bool present = Present();
+    return {present, present};
+}
+
+TransferStatus UsbHostDevice::ResetPipe(std::uint8_t endpoint) {
+    (void)endpoint;
+    return TransferStatus::Error;
+}
+
 NtStatus ToNtStatus(TransferStatus status) {
     switch (status) {
     case TransferStatus::Completed: return kStatusSuccess;
     case TransferStatus::Timeout: return kStatusIoTimeout;
     case TransferStatus::NoDevice: return kStatusDeviceNotConnected;
     case TransferStatus::Overflow: return kStatusDataOverrun;
+    case TransferStatus::Cancelled: return kStatusCancelled;
+    case TransferStatus::Asleep: return kStatusDeviceNotReady;
     case TransferStatus::Stall:
     case TransferStatus::Error: break;
     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "NtStatus.h"
+#include "PowerState.h"
 #include "UsbWire.h"
 
 namespace murmex::usb {
@@ -33,6 +34,24 @@ public:
 
     // False once the device has left the bus.
     virtual bool Present() const = 0;
+
+    // What a bus driver gives besides transfers. The defaults describe a
+    // device the host cannot power-manage or reset.
+    // The device states for each system state (the bus's answer to a
+    // capabilities query): D0 while working, D3 otherwise.
+    virtual DeviceCapabilities Capabilities();
+    // Puts the device into `state`; transfers below D0 fail.
+    virtual TransferStatus SetPower(DevicePower state);
+    virtual DevicePower Power() const { return DevicePower::D0; }
+    // The hub port the device hangs on.
+    virtual PortStatus QueryPort();
+    // Resets the hub port (which re-enables it and resets the device).
+    virtual TransferStatus ResetPort() { return TransferStatus::Error; }
+    // Clears a halted endpoint (the pipe reset).
+    virtual TransferStatus ResetPipe(std::uint8_t endpoint);
+    // Ends every transfer still pending on `endpoint`; each completes with
+    // TransferStatus::Cancelled before this returns.
+    virtual void AbortPipe(std::uint8_t endpoint) { (void)endpoint; }
 
     // Submit and wait, for callers that have nothing else to do meanwhile.
     TransferResult Control(const ControlSetup& setup, std::span<std::uint8_t> data);

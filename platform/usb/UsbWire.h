@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -15,6 +16,8 @@ namespace murmex::usb {
 inline constexpr std::uint8_t kDirectionIn = 0x80;
 inline constexpr std::uint8_t kTypeVendor = 0x40;
 inline constexpr std::uint8_t kRecipientDevice = 0x00;
+inline constexpr std::uint8_t kRecipientEndpoint = 0x02;
+inline constexpr std::uint8_t kRecipientMask = 0x1F;
 
 struct ControlSetup {
     std::uint8_t requestType = 0;
@@ -32,6 +35,8 @@ enum class TransferStatus {
     Timeout,
     NoDevice,   // the device has left the bus
     Overflow,   // the device sent more than the buffer holds
+    Cancelled,  // the host ended it (pipe abort, device stop)
+    Asleep,     // the device is below D0 and did not answer
     Error,
 };
 
@@ -40,6 +45,12 @@ struct TransferResult {
     std::size_t transferred = 0;  // bytes moved in the data stage
 
     bool Ok() const { return status == TransferStatus::Completed; }
+};
+
+// The hub port a device hangs on.
+struct PortStatus {
+    bool connected = false;
+    bool enabled = false;
 };
 
 // The device end of the wire. Calls arrive one at a time, in bus order.
@@ -65,6 +76,27 @@ public:
 
     // False once the device has left the bus; every transfer then ends NoDevice.
     virtual bool Attached() const = 0;
+
+    // Bus-level events the device sees. Defaults: a device that always
+    // answers, whose port is always enabled and which sleeps in D3.
+    // The device state (1 = D0 .. 4 = D3) the bus moves it to; a transfer
+    // below D0 is refused (TransferStatus::Asleep).
+    virtual void SetPower(std::uint8_t deviceState) { (void)deviceState; }
+    // The shallowest state it can sleep in while keeping its state (its
+    // capabilities for S1-S3): 2 = D1, 3 = D2, 4 = D3.
+    virtual std::uint8_t SleepState() const { return 4; }
+    // Port status and reset: a reset re-enables the port and resets the
+    // device's own state machine.
+    virtual PortStatus Port() const { return {Attached(), Attached()}; }
+    virtual void ResetPort() {}
+    // A clear-halt on `endpoint`.
+    virtual void ResetPipe(std::uint8_t endpoint) { (void)endpoint; }
+    // True when the host side must complete this device's transfers on a
+    // thread of its own rather than inside Submit (the "async" option).
+    virtual bool CompletesAsynchronously() const { return false; }
+    // Called (from any thread) when the device leaves the bus by itself;
+    // the host side uses it as its hotplug event. Set once, before use.
+    virtual void OnDeparture(std::function<void()> departed) { (void)departed; }
 };
 
 }  // namespace murmex::usb
