@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(build-essential cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev
           clang libclang-rt-14-dev python3 pkg-config libsoxr-dev libgsm1-dev libavcodec-dev sox
           ffmpeg
-          libopus-dev libcodec2-dev libusb-1.0-0-dev nlohmann-json3-dev libasound2-dev
+          libopus-dev libcodec2-dev libusb-1.0-0-dev libsystemd-dev nlohmann-json3-dev libasound2-dev
           qt6-base-dev qt6-tools-dev qt6-l10n-tools qt6-translations-l10n xvfb xauth xdg-utils dbus
           shared-mime-info desktop-file-utils fonts-dejavu-core fonts-noto-cjk
           at-spi2-core python3-pyatspi libglib2.0-dev xclip)
