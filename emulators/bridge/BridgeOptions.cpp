@@ -1,5 +1,6 @@
 // Parsing of the option string that plugs an emulated bridge in.
 #include <charconv>
+#include <iterator>
 #include <stdexcept>
 
 #include "BridgeEmulator.h"
@@ -29,6 +30,14 @@ Number ParseBounded(std::string_view option, std::string_view digits) {
     return static_cast<Number>(value);
 }
 
+// "D1".."D3": the device state as the bus numbers it (2 = D1 .. 4 = D3).
+std::uint8_t ParseSleepState(std::string_view option, std::string_view state) {
+    constexpr std::string_view kStates[] = {"D1", "D2", "D3"};
+    for (std::uint8_t i = 0; i < std::size(kStates); ++i)
+        if (state == kStates[i]) return static_cast<std::uint8_t>(i + 2);
+    throw std::invalid_argument("bridge emulator option '" + std::string(option) + "' needs D1, D2 or D3");
+}
+
 void ApplyOption(BridgeOptions& options, std::string_view option) {
     const std::size_t equals = option.find('=');
     const std::string_view name = option.substr(0, equals);
@@ -42,6 +51,9 @@ void ApplyOption(BridgeOptions& options, std::string_view option) {
         if (name == "datacrc") return void(options.corruptDataCrc = true);
         if (name == "short") return void(options.shortReads = true);
         if (name == "nocard") return void(options.noCard = true);
+        if (name == "gen2") return void(options.model = BridgeModel::Second);
+        if (name == "port-off") return void(options.portOff = true);
+        if (name == "async") return void(options.async = true);
     } else {
         if (name == "mmc1" && !argument.empty()) return void(options.secondMmcPath = std::string(argument));
         if (name == "bad") return options.badBlocks.push_back(ParseBounded<std::uint32_t>(option, argument));
@@ -51,6 +63,10 @@ void ApplyOption(BridgeOptions& options, std::string_view option) {
         if (name == "ready-after") return void(options.readyAfter = ParseBounded<unsigned>(option, argument));
         if (name == "short-answers") return void(options.shortAnswers = ParseBounded<std::uint16_t>(option, argument));
         if (name == "reject-write") return void(options.rejectWrite = ParseBounded<std::uint32_t>(option, argument));
+        if (name == "sleep") return void(options.sleepState = ParseSleepState(option, argument));
+        if (name == "leave")
+            return void(options.leaveAfter = std::chrono::milliseconds(ParseBounded<std::uint32_t>(option, argument)));
+        if (name == "log" && !argument.empty()) return void(options.logPath = std::string(argument));
     }
     throw std::invalid_argument("unknown bridge emulator option '" + std::string(option) + "'");
 }

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "CardImage.h"
-#include "Descriptors.h"
 
 namespace murmex::bridge {
 
@@ -49,11 +48,20 @@ bool Listed(const std::vector<unsigned>& list, unsigned value) {
     return std::find(list.begin(), list.end(), value) != list.end();
 }
 
+// A vendor request, addressed to the device or to an endpoint: the firmware
+// takes both alike, as the host's USB stack may send either.
+bool IsVendorRequest(std::uint8_t requestType) {
+    constexpr std::uint8_t kTypeMask = 0x60;
+    const std::uint8_t recipient = requestType & usb::kRecipientMask;
+    return (requestType & kTypeMask) == usb::kTypeVendor &&
+           (recipient == usb::kRecipientDevice || recipient == usb::kRecipientEndpoint);
+}
+
 }  // namespace
 
 BridgeEmulator::Firmware::Firmware(const BridgeOptions& options)
     : options_(options),
-      journal_(options.unplugAfter),
+      endpoints_(Descriptors::Endpoints(options.model)),
       mmc_(MakeMmcBus(options), in_, out_, options.neverReady, options.corruptCrc || options.corruptDataCrc,
            options.rejectWrite),
       smartMedia_(MakeChip(options), in_, out_) {
@@ -61,15 +69,11 @@ BridgeEmulator::Firmware::Firmware(const BridgeOptions& options)
 }
 
 TransferStatus BridgeEmulator::Firmware::SetConfiguration(std::uint8_t value) {
-    if (!journal_.Attached()) return TransferStatus::NoDevice;
     return value == Descriptors::kConfigurationValue ? TransferStatus::Completed : TransferStatus::Stall;
 }
 
 TransferResult BridgeEmulator::Firmware::Control(const usb::ControlSetup& setup, std::span<std::uint8_t> data) {
-    const auto kind = setup.IsIn() ? TransferRecord::Kind::ControlIn : TransferRecord::Kind::ControlOut;
-    if (!journal_.Record({kind, setup.request, setup.value, setup.length})) return {TransferStatus::NoDevice, 0};
-    constexpr std::uint8_t kTypeAndRecipient = 0x7F;
-    if ((setup.requestType & kTypeAndRecipient) != (usb::kTypeVendor | usb::kRecipientDevice)) return Stall();
+    if (!IsVendorRequest(setup.requestType)) return Stall();
     const auto stage = data.first(std::min<std::size_t>(setup.length, data.size()));
     if (!setup.IsIn()) return VendorOut(setup, stage);
     return options_.shortAnswers ? ShortAnswer(setup, stage) : VendorIn(setup, stage);
@@ -168,32 +172,24 @@ std::span<std::uint8_t> BridgeEmulator::Firmware::Delivered(std::span<std::uint8
 }
 
 TransferResult BridgeEmulator::Firmware::Bulk(std::uint8_t endpoint, std::span<std::uint8_t> data) {
-    const bool in = (endpoint & usb::kDirectionIn) != 0;
-    const auto kind = in ? TransferRecord::Kind::BulkIn : TransferRecord::Kind::BulkOut;
-    const auto length = static_cast<std::uint32_t>(std::min<std::size_t>(data.size(), 0xFFFFFFFF));
-    if (!journal_.Record({kind, endpoint, 0, length})) return {TransferStatus::NoDevice, 0};
-
-    switch (endpoint) {
-        case Descriptors::kBulkOut: {
-            smartMedia_.HoldWrites();
-            out_.Consume(data);
-            if (!smartMedia_.ReleaseWrites()) return {TransferStatus::Error, 0};
-            return Done(data.size());
-        }
-        case Descriptors::kBulkIn: {
-            const auto delivered = Delivered(data);
-            in_.Fill(delivered);
-            return Done(delivered.size());
-        }
-        case Descriptors::kStatusIn: {
-            const auto status = mmc_.TakeWriteStatus();
-            const auto delivered = Delivered(data.first(std::min(data.size(), status.size())));
-            std::copy_n(status.begin(), delivered.size(), delivered.begin());
-            return Done(delivered.size());
-        }
-        default:
-            return Stall();
+    if (endpoint == endpoints_.out) {
+        smartMedia_.HoldWrites();
+        out_.Consume(data);
+        if (!smartMedia_.ReleaseWrites()) return {TransferStatus::Error, 0};
+        return Done(data.size());
     }
+    if (endpoint == endpoints_.in) {
+        const auto delivered = Delivered(data);
+        in_.Fill(delivered);
+        return Done(delivered.size());
+    }
+    if (endpoint == endpoints_.status) {
+        const auto status = mmc_.TakeWriteStatus();
+        const auto delivered = Delivered(data.first(std::min(data.size(), status.size())));
+        std::copy_n(status.begin(), delivered.size(), delivered.begin());
+        return Done(delivered.size());
+    }
+    return Stall();
 }
 
 }  // namespace murmex::bridge

@@ -1,6 +1,6 @@
-// The bridge's firmware: takes every transfer from the wire, keeps the
-// journal, and dispatches the vendor requests and bulk endpoints to the MMC
-// or SmartMedia side according to the bus mode.
+// The bridge's firmware: runs the transfers that reach it, dispatching the
+// vendor requests and bulk endpoints to the MMC or SmartMedia side according
+// to the bus mode. Its whole state starts afresh with a new Firmware.
 #pragma once
 
 #include <array>
@@ -11,8 +11,8 @@
 #include "BulkInStream.h"
 #include "BulkOutStream.h"
 #include "MmcController.h"
+#include "Descriptors.h"
 #include "SmartMediaController.h"
-#include "TransferJournal.h"
 
 namespace murmex::bridge {
 
@@ -23,8 +23,6 @@ public:
     usb::TransferStatus SetConfiguration(std::uint8_t value);
     usb::TransferResult Control(const usb::ControlSetup& setup, std::span<std::uint8_t> data);
     usb::TransferResult Bulk(std::uint8_t endpoint, std::span<std::uint8_t> data);
-    TransferJournal& Journal() { return journal_; }
-    const TransferJournal& Journal() const { return journal_; }
 
 private:
     enum class BusMode : std::uint8_t { Idle = 0, Mmc = 2, SmartMedia = 3, SmartMedia64 = 4 };
@@ -42,7 +40,7 @@ private:
     std::span<std::uint8_t> Delivered(std::span<std::uint8_t> asked) const;
 
     BridgeOptions options_;
-    TransferJournal journal_;
+    BridgeEndpoints endpoints_;
     BulkInStream in_;
     BulkOutStream out_;
     MmcController mmc_;

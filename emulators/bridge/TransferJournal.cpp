@@ -5,8 +5,12 @@ namespace murmex::bridge {
 bool TransferJournal::Record(const TransferRecord& record) {
     const bool attached = Attached();
     ++count_;
-    if (logging_) log_.push_back(record);
+    Note(record);
     return attached;
+}
+
+void TransferJournal::Note(const TransferRecord& event) {
+    if (logging_) log_.push_back(event);
 }
 
 }  // namespace murmex::bridge

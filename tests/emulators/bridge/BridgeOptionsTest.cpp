@@ -8,7 +8,8 @@ namespace {
 TEST(BridgeOptionsTest, ParsesEveryOption) {
     const BridgeOptions o = ParseBridgeOptions(
         "card.tmf,mmc,mmc1=/tmp/two.img,bad=3,bad=0x10,busy,crc,short,refuse-clock=2,refuse-clock=1,nocard,unplug=40,"
-        "ready-after=40,reject-write=2,datacrc,short-answers=3,refuse-mode=3,refuse-mode=4");
+        "ready-after=40,reject-write=2,datacrc,short-answers=3,refuse-mode=3,refuse-mode=4,gen2,sleep=D3,port-off,async,"
+        "leave=250,log=/tmp/bridge.log");
     EXPECT_EQ(o.imagePath, "card.tmf");
     EXPECT_TRUE(o.mmc);
     EXPECT_EQ(o.secondMmcPath, "/tmp/two.img");
@@ -24,6 +25,20 @@ TEST(BridgeOptionsTest, ParsesEveryOption) {
     EXPECT_TRUE(o.corruptDataCrc);
     EXPECT_EQ(o.shortAnswers, 3u);
     EXPECT_EQ(o.refusedModes, (std::vector<unsigned>{3, 4}));
+    EXPECT_EQ(o.model, BridgeModel::Second);
+    EXPECT_EQ(o.sleepState, 4);
+    EXPECT_TRUE(o.portOff);
+    EXPECT_TRUE(o.async);
+    EXPECT_EQ(o.leaveAfter, std::chrono::milliseconds(250));
+    EXPECT_EQ(o.logPath, "/tmp/bridge.log");
+}
+
+TEST(BridgeOptionsTest, SleepStateNamesTheDeviceState) {
+    const struct {
+        const char* option;
+        std::uint8_t state;
+    } cases[] = {{"sleep=D1", 2}, {"sleep=D2", 3}, {"sleep=D3", 4}};
+    for (const auto& c : cases) EXPECT_EQ(ParseBridgeOptions(std::string("card.tmf,") + c.option).sleepState, c.state) << c.option;
 }
 
 TEST(BridgeOptionsTest, ImageAloneLeavesEverythingOff) {
@@ -36,10 +51,17 @@ TEST(BridgeOptionsTest, ImageAloneLeavesEverythingOff) {
     EXPECT_EQ(o.rejectWrite, 0u);
     EXPECT_EQ(o.shortAnswers, 0u);
     EXPECT_TRUE(o.refusedModes.empty());
+    EXPECT_EQ(o.model, BridgeModel::First);
+    EXPECT_EQ(o.sleepState, 3) << "D2";
+    EXPECT_FALSE(o.portOff || o.async);
+    EXPECT_FALSE(o.leaveAfter.has_value());
+    EXPECT_TRUE(o.logPath.empty());
 }
 
 TEST(BridgeOptionsTest, RejectsWhatItDoesNotUnderstandNamingIt) {
-    for (const char* option : {"bogus", "bad=", "bad=12x", "bad=4294967296", "unplug=-1", "mmc1=", "busy=1", "MMC", "short-answers=65536", "refuse-mode="}) {
+    for (const char* option : {"bogus", "bad=", "bad=12x", "bad=4294967296", "unplug=-1", "mmc1=", "busy=1", "MMC", "short-answers=65536", "refuse-mode=",
+                               "sleep=D0", "sleep=D4", "sleep=d2", "sleep=", "leave=", "leave=5s", "log=", "gen2=1",
+                               "async=yes", "port-off=1"}) {
         try {
             ParseBridgeOptions(std::string("card.tmf,") + option);
             ADD_FAILURE() << option << " was accepted";
@@ -49,10 +71,11 @@ TEST(BridgeOptionsTest, RejectsWhatItDoesNotUnderstandNamingIt) {
     }
 }
 
-TEST(BridgeOptionsTest, ImageThatCannotBeOpenedThrows) {
+TEST(BridgeOptionsTest, FileThatCannotBeOpenedThrows) {
     EXPECT_THROW(BridgeEmulator(ParseBridgeOptions("/nonexistent/card.tmf")), std::runtime_error);
     TempImage image(4 * kMiB);
     EXPECT_THROW(BridgeEmulator(Options(image, "mmc,mmc1=/nonexistent/two.img")), std::runtime_error);
+    EXPECT_THROW(BridgeEmulator(Options(image, "log=/nonexistent/bridge.log")), std::runtime_error);
 }
 
 }  // namespace

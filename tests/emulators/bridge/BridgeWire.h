@@ -55,7 +55,9 @@ public:
         data.resize(result.transferred);
         return data;
     }
-    usb::TransferResult BulkOut(std::vector<std::uint8_t> data) { return bridge_.Bulk(kBulkOut, data); }
+    usb::TransferResult BulkOut(std::vector<std::uint8_t> data, std::uint8_t endpoint = kBulkOut) {
+        return bridge_.Bulk(endpoint, data);
+    }
     std::vector<std::uint8_t> BulkIn(std::size_t length, std::uint8_t endpoint = kBulkIn) {
         std::vector<std::uint8_t> data(length, 0xAA);
         const usb::TransferResult result = bridge_.Bulk(endpoint, data);
