@@ -17,12 +17,13 @@ namespace murmex::test {
 
 class BridgeRig {
 public:
-    // `options` follow the image path in the emulator's option string.
-    explicit BridgeRig(const std::string& imagePath, const std::string& options = "") {
+    // `options` follow the image path in the emulator's option string;
+    // `driver` names the driver to bind (empty: the process's choice).
+    explicit BridgeRig(const std::string& imagePath, const std::string& options = "", const std::string& driver = "") {
         bridge_ = std::make_shared<bridge::BridgeEmulator>(
             bridge::ParseBridgeOptions(options.empty() ? imagePath : imagePath + "," + options));
         bridge_->EnableLog(true);
-        id_ = usb::DeviceManager::Instance().PlugEmulated(bridge_);
+        id_ = usb::DeviceManager::Instance().PlugEmulated(bridge_, driver);
     }
     ~BridgeRig() { usb::DeviceManager::Instance().Unplug(id_); }
     BridgeRig(const BridgeRig&) = delete;
