@@ -188,11 +188,14 @@ TransferStatus LibusbHostDevice::SetConfiguration(std::uint8_t value) {
         libusb_release_interface(handle, kInterfaceNumber);
         claimed_ = false;
     }
+    // Configuration 0 means none (libusb spells it -1); nothing to claim then.
+    const int wanted = value == 0 ? -1 : value;
     int current = -1;
     if (libusb_get_configuration(handle, &current) != LIBUSB_SUCCESS || current != value) {
-        const int set = libusb_set_configuration(handle, value);
+        const int set = libusb_set_configuration(handle, wanted);
         if (set != LIBUSB_SUCCESS) return Status(set);
     }
+    if (value == 0) return TransferStatus::Completed;
     const int claim = libusb_claim_interface(handle, kInterfaceNumber);
     if (claim != LIBUSB_SUCCESS) return Status(claim);
     claimed_ = true;
