@@ -39,7 +39,8 @@ struct BridgeOptions {
     std::vector<unsigned> refusedClocks;  // "refuse-clock=2" (repeatable): request 6 with that code stalls
     std::vector<unsigned> refusedModes;   // "refuse-mode=3" (repeatable): request 10 with that mode stalls
     bool noCard = false;                  // "nocard": the slots are empty
-    std::uint64_t unplugAfter = 0;        // "unplug=N": leaves the bus after N transfers (0: never)
+    std::uint64_t unplugAfter = 0;        // "unplug=N": leaves the bus after N transfers (0: never),
+                                          // telling the host as "leave" does
     unsigned readyAfter = 3;              // "ready-after=N": an MMC card reports power-up done
                                           // on its N-th SEND_OP_COND (0: never)
     std::uint32_t rejectWrite = 0;        // "reject-write=N": the N-th MMC write status block says
@@ -83,7 +84,8 @@ public:
     static constexpr std::uint16_t kProductId = 0x0001;
     static constexpr std::uint16_t kGen2ProductId = 0x0002;
 
-    // Throws std::runtime_error when an image cannot be opened for update.
+    // Throws std::runtime_error when an image cannot be opened for update or
+    // the log file for appending.
     explicit BridgeEmulator(BridgeOptions options);
     ~BridgeEmulator() override;
 
@@ -103,7 +105,7 @@ public:
     void OnDeparture(std::function<void()> departed) override;
 
     // Every transfer is counted; the log keeps transfers and bus events only
-    // while enabled.
+    // while enabled, and Log() hands out a copy.
     std::uint64_t TransferCount() const;
     // Transfers refused because the bridge was below D0.
     std::uint64_t AsleepRefusals() const;
