@@ -51,6 +51,8 @@ bool ImageFile::WriteAt(std::uint64_t at, std::span<const std::uint8_t> in) cons
     return Transfer(at, const_cast<std::uint8_t*>(in.data()), in.size(), true);
 }
 
+bool ImageFile::Sync() const { return fd_ >= 0 && ::fdatasync(fd_) == 0; }
+
 bool ImageFile::Transfer(std::uint64_t at, std::uint8_t* p, std::size_t n, bool write) const {
     while (n > 0) {
         const ssize_t got = write ? ::pwrite(fd_, p, n, static_cast<off_t>(at)) : ::pread(fd_, p, n, static_cast<off_t>(at));

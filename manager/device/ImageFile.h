@@ -25,6 +25,8 @@ public:
 
     bool ReadAt(std::uint64_t at, std::span<std::uint8_t> out) const;
     bool WriteAt(std::uint64_t at, std::span<const std::uint8_t> in) const;
+    // Puts what was written on the disk before it returns (fdatasync).
+    bool Sync() const;
 
 private:
     bool Transfer(std::uint64_t at, std::uint8_t* p, std::size_t n, bool write) const;

@@ -2,8 +2,8 @@
 // also the message header in that block.
 #include <algorithm>
 
-#include "ByteOrder.h"
 #include "CardLayout.h"
+#include "MarkerFormat.h"
 
 namespace murmex {
 
@@ -33,7 +33,7 @@ std::optional<std::uint32_t> CardLayout::CreateMessage(std::uint32_t folder, con
     // A DVR message of length 0 has no last byte to place: its block count
     // wraps in the card's 32-bit arithmetic and creation fails.
     const std::uint64_t needed = variant_.IsDvr() ? (length == 0 ? 0x100000000ull / s : (length - 1ull) / s + 1)
-                                                  : (length + 127ull) / s + 1;
+                                                  : marker::BlocksFor(length);
     if (needed > GetFreeBlockCount()) return std::nullopt;
     const std::uint16_t last = PickLastBlock(first, static_cast<std::uint32_t>(needed));
     const std::uint32_t seconds = length / RateFor(type);
@@ -52,11 +52,9 @@ std::optional<std::uint32_t> CardLayout::CreateMessage(std::uint32_t folder, con
     if (variant_.IsDvr()) return slot;
 
     std::vector<std::uint8_t> block(s, 0xFF);
-    WriteBE16(block, 0, last);
-    block[2] = type;
-    WriteBE16(block, 3, static_cast<std::uint16_t>(needed));
-    WriteBE16(block, 5, static_cast<std::uint16_t>(seconds));
-    block[7] = static_cast<std::uint8_t>(((length + 127ull) % s) / 512);
+    marker::EncodeHeader({last, type, static_cast<std::uint16_t>(needed), static_cast<std::uint16_t>(seconds),
+                          marker::SectorsByte(length)},
+                         block);
     if (!device_->EraseBlock(Address(first)) || !device_->WriteBlock(Address(first), block)) {
         // Without its header block the slot would point at a free block that
         // the next message takes; give the slot back.

@@ -5,6 +5,7 @@
 
 #include "ByteOrder.h"
 #include "CardLayout.h"
+#include "MarkerFormat.h"
 #include "RecoveryCopy.h"
 
 namespace murmex {
@@ -12,9 +13,10 @@ namespace {
 
 constexpr std::size_t kModelCodeOffset = 40;
 constexpr std::size_t kDvrDirectoryOffset = 512;
-constexpr std::size_t kMarkerDirectoryOffset = 0x200;
-constexpr std::size_t kMarkerBadListOffset = 0x80;
-constexpr std::size_t kMarkerBadListEntries = 128;
+constexpr std::size_t kMarkerDirectoryOffset = marker::kDirectoryOffset;
+constexpr std::size_t kMarkerBadListOffset = marker::kBadListOffset;
+constexpr std::size_t kMarkerBadListEntries = marker::kBadListEntries;
+constexpr std::size_t kMarkerLinkSectorBytes = 2 * marker::kLinkEntriesPerSector;
 constexpr std::size_t kDvrBadListEntries = 20;
 
 bool ValidSystemBlock(std::span<const std::uint8_t> b) {
@@ -94,14 +96,15 @@ int CardLayout::MountMarker(BlockDevice&) {
     if (!ReadBlockNumber(0, block)) return 0;
     linkBlock_ = systemBlock_ = 0;
     if (!MarkerReservedBytesErased(block)) return 0;
-    const std::uint8_t marker = block[16];
-    const bool unmarkedAccepted = marker == 0xFF && (variant_.code == 0xFF000003 || variant_.code == 0xFF000005);
-    if (marker != variant_.detectKey && !unmarkedAccepted) return 0;
+    const std::uint8_t key = block[marker::kMarkerByteOffset];
+    const bool unmarkedAccepted = key == 0xFF && (variant_.code == 0xFF000003 || variant_.code == 0xFF000005);
+    if (key != variant_.detectKey && !unmarkedAccepted) return 0;
     systemArea_ = block;
     std::copy_n(block.begin() + kMarkerDirectoryOffset, variant_.directoryBytes, directory_.Image().begin());
     MarkBadBlocks(std::span<const std::uint8_t>(block).subspan(kMarkerBadListOffset, 2 * kMarkerBadListEntries));
     for (std::uint32_t k = 0; k < variant_.linkSectors; ++k)
-        std::copy_n(block.begin() + variant_.linkTableStart + 512 * k, 256, linkTable_.begin() + 256 * k);
+        std::copy_n(block.begin() + marker::LinkSectorOffset(variant_.linkTableStart, k), kMarkerLinkSectorBytes,
+                    linkTable_.begin() + kMarkerLinkSectorBytes * k);
     return 1;
 }
 
@@ -178,7 +181,8 @@ int CardLayout::PutMarkerBlock(const std::vector<std::uint8_t>& table, bool even
     std::vector<std::uint8_t> block = systemArea_;
     std::copy(directory_.Image().begin(), directory_.Image().end(), block.begin() + kMarkerDirectoryOffset);
     for (std::uint32_t k = 0; k < variant_.linkSectors; ++k)
-        std::copy_n(table.begin() + 256 * k, 256, block.begin() + variant_.linkTableStart + 512 * k);
+        std::copy_n(table.begin() + kMarkerLinkSectorBytes * k, kMarkerLinkSectorBytes,
+                    block.begin() + marker::LinkSectorOffset(variant_.linkTableStart, k));
     systemArea_ = block;
     if (!RewriteInPlace(0, block)) return 0;
     onCardLinks_ = table;

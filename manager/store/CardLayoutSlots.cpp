@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "ByteOrder.h"
 #include "CardLayout.h"
 #include "ErasedRun.h"
+#include "MarkerFormat.h"
 
 namespace murmex {
 namespace {
 
-constexpr std::size_t kMarkerHeaderBytes = 128;
+constexpr std::size_t kMarkerHeaderBytes = marker::kHeaderBytes;
 constexpr std::uint8_t kMaxMarkerSectorCount = 32;
 
 // A stored name becomes part of a PC file name: keep it to one path
@@ -48,16 +48,17 @@ std::optional<StoredMessage> CardLayout::MarkerMessageInfo(std::uint32_t folder,
     if (first >= variant_.blockCount) return std::nullopt;
     std::vector<std::uint8_t> header;
     if (!ReadBlockNumber(first, header)) return std::nullopt;
-    const std::uint32_t last = ReadBE16(header, 0);
-    const std::uint32_t blocks = ReadBE16(header, 3);
+    const marker::MessageHeader h = marker::DecodeHeader(header);
+    const std::uint32_t last = h.lastBlock;
+    const std::uint32_t blocks = h.blockCount;
     // The header is the card's word about the length; refuse one that could
     // not describe a chain on this card.
-    if (header[7] > kMaxMarkerSectorCount || blocks == 0 || blocks > variant_.blockCount ||
+    if (h.sectors > kMaxMarkerSectorCount || blocks == 0 || blocks > variant_.blockCount ||
         last >= variant_.blockCount)
         return std::nullopt;
     StoredMessage m;
-    m.type = header[2];
-    m.seconds = ReadBE16(header, 5);
+    m.type = h.type;
+    m.seconds = h.seconds;
     std::vector<std::uint8_t> tail;
     if (last == first)
         tail = header;

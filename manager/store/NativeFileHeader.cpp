@@ -1,5 +1,6 @@
 #include "NativeFileHeader.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string_view>
@@ -7,6 +8,7 @@
 
 #include "ByteOrder.h"
 #include "FileScan.h"
+#include "SpeechWavFormat.h"
 
 namespace murmex {
 namespace {
@@ -45,16 +47,9 @@ int WriteSpeechWavHeader(std::uint32_t length, std::FILE* f) {
     std::memcpy(h.data(), "RIFF", 4);
     WriteLE32(h, 4, length + 70);
     std::memcpy(h.data() + 8, "WAVEfmt ", 8);
-    WriteLE32(h, 16, 50);
-    WriteLE16(h, 20, 0x0022);
-    WriteLE16(h, 22, 1);
-    WriteLE32(h, 24, 8000);
-    WriteLE32(h, 28, 1067);
-    WriteLE16(h, 32, 32);
-    WriteLE16(h, 34, 1);
-    WriteLE16(h, 36, 32);
-    WriteLE16(h, 38, 1);
-    WriteLE16(h, 40, 240);
+    const auto format = SpeechWavFormat();
+    WriteLE32(h, 16, static_cast<std::uint32_t>(format.size()));
+    std::copy(format.begin(), format.end(), h.begin() + 20);
     std::memcpy(h.data() + 70, "data", 4);
     WriteLE32(h, 74, length);
     return std::fseek(f, 0, SEEK_SET) == 0 && std::fwrite(h.data(), 1, h.size(), f) == h.size();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ByteOrder.h"
+#include "MarkerFormat.h"
 
 namespace murmex {
 namespace {
@@ -43,7 +44,7 @@ std::optional<std::size_t> SlotDirectory::EntryOffset(std::uint32_t folder, std:
     std::size_t offset = 0;
     switch (variant_.encoding) {
         case DirectoryEncoding::Marker:
-            offset = IsPictureFolder(folder) ? 512 * (3 + i / 128) + 2 * (i % 128) : 512 * folder + 2 * i;
+            offset = marker::DirectoryEntryOffset(folder, i, IsPictureFolder(folder));
             break;
         case DirectoryEncoding::Generation0:
             offset = 2048 * folder + 512 * (i / 25) + 20 * (i % 25);

@@ -4,12 +4,15 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "MarkerFormat.h"
+
 namespace murmex {
 namespace {
 
 constexpr VariantDescriptor MarkerRow(std::uint32_t code, std::uint8_t marker, std::uint32_t n, bool fiveSectors, bool speech) {
-    return {code, CardFormat::Marker, DirectoryEncoding::Marker, 16384, n, n == 1020 ? 1024u : 2048u,
-            fiveSectors ? 2560u : 2048u, fiveSectors ? 0xC00u : 0xA00u, n == 1020 ? 8u : 16u, marker, WriteBackScheme::InPlace,
+    const std::uint32_t directoryBytes = fiveSectors ? 2560u : 2048u;
+    return {code, CardFormat::Marker, DirectoryEncoding::Marker, marker::kBlockBytes, n, n == 1020 ? 1024u : 2048u,
+            directoryBytes, marker::LinkTableStart(directoryBytes), marker::LinkSectors(n), marker, WriteBackScheme::InPlace,
             4, fiveSectors, speech, n == 1020 ? 16 : 32};
 }
 
@@ -35,6 +38,13 @@ constexpr std::array<VariantDescriptor, 17> kVariants = {
     DvrRow(0xFF000011, 18), DvrRow(0xFF000012, 19), DvrRow(0xFF000013, 16), DvrRow(0xFF000014, 17),
     DvrRow(0xFF000021, 34), DvrRow(0xFF000022, 35), DvrRow(0xFF000023, 32), DvrRow(0xFF000024, 33),
 };
+
+constexpr bool SameGeometry(const VariantDescriptor& v, const marker::Geometry& g) {
+    return v.blockCount == g.blockCount && v.directoryBytes == g.directoryBytes && v.folderCount == g.folderCount &&
+           v.linkTableStart == g.LinkTableStart() && v.linkSectors == g.LinkSectors();
+}
+static_assert(kVariants[4].code == 0xFF000005 && SameGeometry(kVariants[4], marker::kRecorderCard),
+              "the older recorders' card is variant 05");
 
 }  // namespace
 
