@@ -220,6 +220,52 @@ VEXDLL_API uint16_t f_header(const char* name, void* record, uint32_t value);
 
 /* ---- The recorder link: parallel port and USB card bridge ---- */
 
+/* The older recorders answer on a parallel port (mode '9': the registers
+ * directly; mode 'N', the initial one: through the port driver) or have
+ * their card in the USB card bridge (mode 'U'). Ports are 0x378, 0x278 and
+ * 0x3BC (candidates 1-3). Delays are in microseconds. On Linux the port is
+ * reached through ppdev (/dev/parportN, group lp) or, as root on x86,
+ * through port instructions; MURMEX_LPT_EMULATOR=IMAGE[,options] puts an
+ * emulated recorder on a port instead. */
+
+/* Finds the recorder (0: every candidate, 1-3: that one): the port, or 0. */
+VEXDLL_API int32_t init_LPT_9x(int32_t which);
+VEXDLL_API int32_t init_LPT_NT(int32_t which);
+/* Port mode (1): 0; _NT: 1 when the extended registers cannot be opened,
+ * 2 when the port's own cannot. */
+VEXDLL_API int32_t SetECP_9x(int32_t port, int32_t mode);
+VEXDLL_API int32_t SetECP_NT(int32_t port, int32_t mode);
+/* Calibrates the port's byte delays: the read byte delay (0 over USB). */
+VEXDLL_API int32_t TestPort(int32_t port);
+VEXDLL_API int32_t TestPort_9x(int32_t port);
+VEXDLL_API int32_t TestPort_NT(int32_t port);
+VEXDLL_API int32_t TestPort_USB(int32_t port);
+/* Bytes sent or received, each followed by the byte delay. */
+VEXDLL_API int32_t WBytesPort(int32_t port, const uint8_t* data, int32_t length, int32_t unused, int32_t delay);
+VEXDLL_API int32_t WBytesPort_9x(int32_t port, const uint8_t* data, int32_t length, int32_t unused, int32_t delay);
+VEXDLL_API int32_t WBytesPort_NT(int32_t port, const uint8_t* data, int32_t length, int32_t unused, int32_t delay);
+VEXDLL_API int32_t RBytesPort(int32_t port, uint8_t* buffer, int32_t length, int32_t unused, int32_t delay);
+VEXDLL_API int32_t RBytesPort_9x(int32_t port, uint8_t* buffer, int32_t length, int32_t unused, int32_t delay);
+VEXDLL_API int32_t RBytesPort_NT(int32_t port, uint8_t* buffer, int32_t length, int32_t unused, int32_t delay);
+/* The data register written (0); the status register. */
+VEXDLL_API int32_t WPort(int32_t port, int32_t value);
+VEXDLL_API int32_t RPort(int32_t port);
+/* Waits about count microseconds; count. */
+VEXDLL_API int32_t nsDelay(int32_t count);
+/* The read byte delay, the wait between a request and its answer (ten of
+ * them for an erase) and the write byte delay; 0. */
+VEXDLL_API int32_t Set_Time(int32_t readDelay, int32_t commandWait, int32_t writeDelay);
+/* Back in step with the recorder (0: the port in use, 1-3 a candidate): the
+ * port (128 over USB), or 0. */
+VEXDLL_API int32_t LPT_Clock_Correctly(int32_t index);
+VEXDLL_API int32_t LPT_Clock_Correctly_9x(int32_t index);
+VEXDLL_API int32_t LPT_Clock_Correctly_NT(int32_t index);
+VEXDLL_API int32_t LPT_Clock_Correctly_USB(int32_t index);
+/* Selects the USB card bridge through "kvcard.dll": 128 when it is ready, else 0. */
+VEXDLL_API int32_t init_USB(int32_t unused);
+/* Closes the bridge and unloads kvcard.dll; 0. */
+VEXDLL_API int32_t close_VR_USB(void);
+
 /* ---- The recorder's page cache and its messages ---- */
 
 #ifdef __cplusplus

@@ -12,6 +12,11 @@ void Bind(const platform::Module& module, F*& entry, const char* name) {
 }  // namespace
 
 KvcardLibrary::Binding KvcardLibrary::Load() {
+    return Load({"IOOpenPort", "IOClose", "IOGetLastError", "SSFDCReadMultiBlock", "SSFDCWriteMultiBlock",
+                 "SSFDCEraseBlock", "DEVICESetClock", "DEVICESelectMode", "DEVICEReadGPIO"});
+}
+
+KvcardLibrary::Binding KvcardLibrary::Load(std::initializer_list<std::string_view> required) {
     Free();
     module_ = platform::Module::Load("kvcard.dll");
     if (!module_) return Binding::NotLoaded;
@@ -29,10 +34,11 @@ KvcardLibrary::Binding KvcardLibrary::Load() {
     Bind(module_, MMCEraseBlock, "MMCEraseBlock");
     Bind(module_, SSFDCSendCommand, "SSFDCSendCommand");
     Bind(module_, SSFDCGetResponse, "SSFDCGetResponse");
-    if (!IOOpenPort || !IOClose || !DEVICEReadGPIO || !SSFDCReadMultiBlock || !DEVICESetClock || !DEVICESelectMode ||
-        !SSFDCWriteMultiBlock || !SSFDCEraseBlock || !IOGetLastError) {
-        Free();
-        return Binding::FunctionMissing;
+    for (std::string_view name : required) {
+        if (!module_.Symbol(name)) {
+            Free();
+            return Binding::FunctionMissing;
+        }
     }
     return Binding::Bound;
 }

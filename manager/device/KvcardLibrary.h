@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
+#include <string_view>
 
 #include "Module.h"
 
@@ -31,9 +33,11 @@ class KvcardLibrary : public KvcardEntryPoints {
 public:
     enum class Binding { Bound, NotLoaded, FunctionMissing };
 
-    // Loads "kvcard.dll" and looks up the twelve entry points. On
-    // FunctionMissing the library is freed again.
+    // Loads "kvcard.dll" and looks up every entry point above. On
+    // FunctionMissing (one of `required` is not there; without it, one of
+    // the nine the manager calls) the library is freed again.
     Binding Load();
+    Binding Load(std::initializer_list<std::string_view> required);
     void Free();
     bool Loaded() const { return static_cast<bool>(module_); }
 
