@@ -68,8 +68,10 @@ BridgeEmulator::Firmware::Firmware(const BridgeOptions& options)
     gpio_[kMmcGpio] = 1;  // both slots on the bus until the host says otherwise
 }
 
+// 0 takes the bridge back to the unconfigured state, as USB allows.
 TransferStatus BridgeEmulator::Firmware::SetConfiguration(std::uint8_t value) {
-    return value == Descriptors::kConfigurationValue ? TransferStatus::Completed : TransferStatus::Stall;
+    const bool known = value == 0 || value == Descriptors::kConfigurationValue;
+    return known ? TransferStatus::Completed : TransferStatus::Stall;
 }
 
 TransferResult BridgeEmulator::Firmware::Control(const usb::ControlSetup& setup, std::span<std::uint8_t> data) {

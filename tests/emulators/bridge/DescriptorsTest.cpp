@@ -35,6 +35,7 @@ TEST(BridgeDescriptorsTest, DeviceAndConfiguration) {
 
     EXPECT_EQ(bridge.SetConfiguration(1), usb::TransferStatus::Completed);
     EXPECT_EQ(bridge.SetConfiguration(2), usb::TransferStatus::Stall);
+    EXPECT_EQ(bridge.SetConfiguration(0), usb::TransferStatus::Completed) << "unconfigured again";
 }
 
 TEST(BridgeDescriptorsTest, CountsEveryTransferAndLogsWhileEnabled) {
