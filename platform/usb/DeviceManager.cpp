@@ -1,6 +1,7 @@
 #include "DeviceManager.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -12,6 +13,7 @@
 #include "EmulatedHostDevice.h"
 #include "InstalledDrivers.h"
 #include "LibusbBackend.h"
+#include "LibusbBridgeIds.h"
 #include "WorkQueue.h"
 
 namespace murmex::usb {
@@ -20,6 +22,8 @@ namespace {
 
 constexpr const char* kDefaultDriver = "tavrin";
 constexpr const char* kDriverVariable = "MURMEX_BRIDGE_DRIVER";
+// How often a bus that cannot report changes is looked at while someone listens.
+constexpr std::chrono::milliseconds kPollPeriod{500};
 
 std::string Environment(const char* name) {
     const char* value = std::getenv(name);
@@ -35,6 +39,9 @@ std::string Hex(unsigned value) {
 struct Entry {
     std::shared_ptr<DeviceNode> node;
     std::shared_ptr<EmulatedHostDevice> emulated;  // set for emulated devices
+
+    bool Real() const { return !emulated; }
+    const std::string& Location() const { return node->Id().location; }
 };
 
 }  // namespace
@@ -52,9 +59,8 @@ std::string StateName(BridgeInfo::State state) {
 
 class DeviceManagerState {
 public:
-    const std::vector<std::unique_ptr<Driver>> drivers = InstalledDrivers();
-
     std::mutex mutex;  // the members up to reconcileMutex
+    std::vector<std::unique_ptr<Driver>> drivers = InstalledDrivers();
     std::vector<Entry> devices;  // present devices, in arrival order
     std::map<FileHandle, std::shared_ptr<DeviceNode>> files;
     FileHandle nextFile = 1;
@@ -67,6 +73,8 @@ public:
     std::mutex reconcileMutex;  // one look at the buses at a time; the members below
     LibusbBackend libusb;
     std::string environmentDevice;  // the MURMEX_BRIDGE_EMULATOR value already plugged in
+    std::set<std::string> ejected;  // real bridges ejected and not yet unplugged
+    bool watching = false;          // the real bus's hotplug events (or a poll) are on
 
     std::mutex addMutex;       // drivers add and start one device at a time
     std::mutex deliveryMutex;  // held while listeners are called
@@ -80,20 +88,16 @@ public:
         const bool fromEnvironment = name.empty();
         if (fromEnvironment) name = Environment(kDriverVariable);
         if (name.empty()) name = kDefaultDriver;
-        for (const auto& driver : drivers)
-            if (driver->Name() == name) return {driver.get(), name};
-        if (fromEnvironment) NameUnknownDriverOnce(name);
-        return {nullptr, name};
-    }
-
-    void NameUnknownDriverOnce(const std::string& name) {
+        std::string installed;
         {
             std::lock_guard lock(mutex);
-            if (!unknownDriversNamed.insert(name).second) return;
+            for (auto driver = drivers.rbegin(); driver != drivers.rend(); ++driver)
+                if ((*driver)->Name() == name) return {driver->get(), name};
+            if (!fromEnvironment || !unknownDriversNamed.insert(name).second) return {nullptr, name};
+            for (const auto& driver : drivers) installed += (installed.empty() ? "" : ", ") + driver->Name();
         }
-        std::string installed;
-        for (const auto& driver : drivers) installed += (installed.empty() ? "" : ", ") + driver->Name();
         std::fprintf(stderr, "%s: no driver '%s' (installed: %s)\n", kDriverVariable, name.c_str(), installed.c_str());
+        return {nullptr, name};
     }
 
     DeviceId NewId() {
@@ -117,38 +121,43 @@ public:
         for (const auto& listener : callees) listener(event);
     }
 
-    BridgeEvent EventFor(BridgeEvent::Kind kind, const DeviceNode& node) {
+    static BridgeEvent EventFor(BridgeEvent::Kind kind, const DeviceNode::Identity& identity) {
         BridgeEvent event;
         event.kind = kind;
-        event.id = node.Id().id;
-        event.location = node.Id().location;
-        event.vendor = node.Id().vendor;
-        event.product = node.Id().product;
+        event.id = identity.id;
+        event.location = identity.location;
+        event.vendor = identity.vendor;
+        event.product = identity.product;
         return event;
+    }
+
+    std::shared_ptr<DeviceNode> MakeNode(DeviceNode::Identity identity, std::shared_ptr<UsbHostDevice> usb) {
+        return std::make_shared<DeviceNode>(identity, std::move(usb), [this, identity](DevicePower power) {
+            std::lock_guard lock(mutex);
+            BridgeEvent event = EventFor(BridgeEvent::Kind::Power, identity);
+            event.power = power;
+            Post(std::move(event));
+        });
+    }
+
+    // Lists the device and says it arrived.
+    void Enlist(Entry entry, const std::string& driver) {
+        std::lock_guard lock(mutex);
+        devices.push_back(entry);
+        BridgeEvent arrived = EventFor(BridgeEvent::Kind::Arrived, entry.node->Id());
+        arrived.driver = driver;
+        Post(std::move(arrived));
     }
 
     DeviceId Attach(DeviceId id, std::shared_ptr<UsbHostDevice> usb, std::string location, std::string backend,
                     std::shared_ptr<EmulatedHostDevice> emulated, const std::string& driverName) {
-        DeviceNode::Identity identity;
-        identity.id = id;
-        identity.location = std::move(location);
-        identity.backend = std::move(backend);
+        DeviceNode::Identity identity{id, std::move(location), std::move(backend), 0, 0};
         const auto descriptor = usb->DeviceDescriptor();
         if (descriptor.size() >= 12) {
             identity.vendor = static_cast<std::uint16_t>(descriptor[8] | descriptor[9] << 8);
             identity.product = static_cast<std::uint16_t>(descriptor[10] | descriptor[11] << 8);
         }
-        auto node = std::make_shared<DeviceNode>(identity, usb, [this, identity](DevicePower power) {
-            std::lock_guard lock(mutex);
-            BridgeEvent event;
-            event.kind = BridgeEvent::Kind::Power;
-            event.id = identity.id;
-            event.location = identity.location;
-            event.vendor = identity.vendor;
-            event.product = identity.product;
-            event.power = power;
-            Post(std::move(event));
-        });
+        auto node = MakeNode(identity, usb);
         if (emulated) {
             // A device that leaves by itself is looked for at once, on the
             // manager's thread: the departure may be noticed mid-transfer.
@@ -158,23 +167,25 @@ public:
             });
         }
         const auto [driver, name] = DriverFor(driverName);
-        {
-            std::lock_guard lock(mutex);
-            devices.push_back({node, emulated});
-            BridgeEvent arrived = EventFor(BridgeEvent::Kind::Arrived, *node);
-            arrived.driver = driver ? name : "";
-            Post(std::move(arrived));
-        }
+        Enlist({node, emulated}, driver ? name : "");
         std::lock_guard adding(addMutex);
         node->BringUp(driver, name, "MurmexUsb" + Hex(id));
         return id;
     }
 
+    // A bridge the process may not open: listed, so that the user learns
+    // why, and never bound.
+    void AttachInaccessible(const FoundDevice& found) {
+        DeviceNode::Identity identity{NewId(), found.location, "libusb", found.vendor, found.product};
+        Enlist({MakeNode(identity, nullptr), nullptr}, "");
+    }
+
     // Takes a removed device off the list and says so.
-    void Forget(const std::shared_ptr<DeviceNode>& node, bool surprise) {
+    void Forget(const std::shared_ptr<DeviceNode>& node, bool surprise, bool announce = true) {
         std::lock_guard lock(mutex);
         std::erase_if(devices, [&](const Entry& e) { return e.node == node; });
-        BridgeEvent removed = EventFor(BridgeEvent::Kind::Removed, *node);
+        if (!announce) return;
+        BridgeEvent removed = EventFor(BridgeEvent::Kind::Removed, node->Id());
         removed.surprise = surprise;
         Post(std::move(removed));
     }
@@ -182,6 +193,16 @@ public:
     void RemoveSurprised(const Entry& entry) {
         if (entry.emulated) entry.emulated->Detach();  // a pulled device is gone before its driver hears of it
         if (entry.node->RemoveSurprised()) Forget(entry.node, true);
+    }
+
+    bool Eject(const Entry& entry) {
+        if (!entry.node->Eject()) return false;
+        if (entry.Real()) {
+            std::lock_guard scan(reconcileMutex);
+            ejected.insert(entry.Location());  // not bound again until it is unplugged
+        }
+        Forget(entry.node, false);
+        return true;
     }
 
     std::vector<Entry> Devices() {
@@ -209,20 +230,40 @@ public:
         }
     }
 
+    // Keyed by location, so that a doubled or missed hotplug event changes
+    // nothing: what the bus has now is what the list ends up with.
     void ScanRealBus() {
-        const auto ids = ParseBridgeIds(Environment("MURMEX_BRIDGE_IDS"));
-        std::vector<std::string> known;
+        std::vector<std::string> known(ejected.begin(), ejected.end());
         for (const auto& entry : Devices())
-            if (!entry.emulated) known.push_back(entry.node->Id().location);
-        const auto found = libusb.Scan(ids, known);
-        for (const auto& device : found)
-            if (device.device) Attach(NewId(), device.device, device.location, "libusb", nullptr, {});
-        for (const auto& entry : Devices()) {
-            const bool stillThere = std::any_of(found.begin(), found.end(), [&](const FoundDevice& f) {
-                return f.location == entry.node->Id().location;
-            });
-            if (!entry.emulated && !stillThere) RemoveSurprised(entry);
+            if (entry.Real() && entry.node->Accessible()) known.push_back(entry.Location());
+        const auto found = libusb.Scan(BridgeIdsToLookFor(), known);
+        auto listed = [&](const std::string& location) {
+            return std::any_of(found.begin(), found.end(), [&](const FoundDevice& f) { return f.location == location; });
+        };
+        for (const auto& entry : Devices())
+            if (entry.Real() && !listed(entry.Location())) {
+                if (entry.node->Accessible())
+                    RemoveSurprised(entry);
+                else
+                    Forget(entry.node, true);
+            }
+        std::erase_if(ejected, [&](const std::string& location) { return !listed(location); });
+        for (const auto& device : found) {
+            const auto entry = FindReal(device.location);
+            if (device.device) {
+                if (entry) Forget(entry->node, false, false);  // no longer refused: bound now
+                Attach(NewId(), device.device, device.location, "libusb", nullptr, {});
+            } else if (device.noAccess && !entry) {
+                AttachInaccessible(device);
+            }
         }
+    }
+
+    std::optional<Entry> FindReal(const std::string& location) {
+        std::lock_guard lock(mutex);
+        for (const auto& entry : devices)
+            if (entry.Real() && entry.Location() == location) return entry;
+        return std::nullopt;
     }
 
     // One look at the buses: new devices are added, departed ones removed.
@@ -232,10 +273,30 @@ public:
             std::lock_guard lock(mutex);
             if (closing) return;
         }
+        // A device that says it left goes first, so that one plugged back at
+        // the same place is a new device.
+        for (const auto& entry : Devices())
+            if (entry.node->Accessible() && !entry.node->Present()) RemoveSurprised(entry);
         PlugEnvironmentDevice();
         ScanRealBus();
-        for (const auto& entry : Devices())
-            if (!entry.node->Usb().Present()) RemoveSurprised(entry);
+    }
+
+    // While someone listens, the real bus's own events (or, where it has
+    // none, a look twice a second) start a look.
+    void Watch(bool on) {
+        std::lock_guard scan(reconcileMutex);
+        if (on == watching) return;
+        watching = on;
+        if (!on) {
+            libusb.StopHotplug();
+            queue->SetTick({}, nullptr);
+            return;
+        }
+        std::weak_ptr<WorkQueue> weakQueue = queue;
+        const bool hotplug = libusb.StartHotplug(BridgeIdsToLookFor(), [this, weakQueue] {
+            if (auto alive = weakQueue.lock()) alive->Post([this] { Reconcile(); });
+        });
+        if (!hotplug) queue->SetTick(kPollPeriod, [this] { Reconcile(); });
     }
 
     std::shared_ptr<DeviceNode> OpenedNode(FileHandle file) {
@@ -267,6 +328,7 @@ DeviceManager::~DeviceManager() {
         std::lock_guard lock(state_->mutex);
         state_->closing = true;
     }
+    state_->Watch(false);
     std::lock_guard scan(state_->reconcileMutex);
     for (const auto& entry : state_->Devices()) {
         entry.node->RemoveOrderly();
@@ -345,9 +407,7 @@ void DeviceManager::UnplugAll() {
 
 bool DeviceManager::Eject(DeviceId id) {
     const auto entry = state_->Find(id);
-    if (!entry || !entry->node->Eject()) return false;
-    state_->Forget(entry->node, false);
-    return true;
+    return entry && state_->Eject(*entry);
 }
 
 bool DeviceManager::Restart(DeviceId id) {
@@ -374,18 +434,30 @@ std::optional<BridgeInfo> DeviceManager::Describe(const std::string& idOrLocatio
     return std::nullopt;
 }
 
-DeviceManager::ListenerId DeviceManager::Listen(Listener listener) {
+void DeviceManager::InstallDriver(std::unique_ptr<Driver> driver) {
+    if (!driver) return;
     std::lock_guard lock(state_->mutex);
-    const ListenerId id = state_->nextListener++;
-    state_->listeners[id] = std::move(listener);
+    state_->drivers.push_back(std::move(driver));
+}
+
+DeviceManager::ListenerId DeviceManager::Listen(Listener listener) {
+    ListenerId id = 0;
+    {
+        std::lock_guard lock(state_->mutex);
+        id = state_->nextListener++;
+        state_->listeners[id] = std::move(listener);
+    }
+    state_->Watch(true);
     return id;
 }
 
 void DeviceManager::StopListening(ListenerId id) {
+    bool last = false;
     {
         std::lock_guard lock(state_->mutex);
-        state_->listeners.erase(id);
+        last = state_->listeners.erase(id) > 0 && state_->listeners.empty();
     }
+    if (last) state_->Watch(false);
     // Once this returns the listener is not running, unless it is the caller.
     if (!state_->queue->OnQueueThread()) std::lock_guard delivery(state_->deliveryMutex);
 }

@@ -18,9 +18,8 @@
 #include "Guid.h"
 #include "NtStatus.h"
 #include "PowerState.h"
+#include "UsbApi.h"
 #include "UsbWire.h"
-
-#define MURMEX_USB_API __attribute__((visibility("default")))
 
 namespace murmex::usb {
 
@@ -29,6 +28,7 @@ using FileHandle = std::int32_t;
 inline constexpr FileHandle kInvalidFile = -1;
 
 class DeviceManagerState;
+class Driver;
 
 // One bridge as `murmex bridge list` shows it.
 struct BridgeInfo {
@@ -54,7 +54,7 @@ struct BridgeInfo {
 };
 
 // "started", "stopped", "not-started", "no-driver", "no-access".
-std::string StateName(BridgeInfo::State state);
+MURMEX_USB_API std::string StateName(BridgeInfo::State state);
 
 // What `murmex bridge watch` and the front ends hear.
 struct BridgeEvent {
@@ -85,6 +85,10 @@ public:
     NtStatus Read(FileHandle file, std::span<std::uint8_t> buffer, std::uint32_t& transferred);
     NtStatus Write(FileHandle file, std::span<const std::uint8_t> buffer, std::uint32_t& transferred);
     void Close(FileHandle file);
+
+    // A driver loaded beside the installed ones (test rigs): devices plugged
+    // with its name bind to it. A later driver of the same name wins.
+    void InstallDriver(std::unique_ptr<Driver> driver);
 
     // Emulated devices: test rigs plug them in directly; MURMEX_BRIDGE_EMULATOR
     // plugs one in at the first look for devices. `driver` names the driver

@@ -117,7 +117,7 @@ void DeviceNode::BringUp(Driver* driver, const std::string& driverName, std::str
         noDriver_ = driver == nullptr;
         deviceName_ = std::move(madeUpName);
     }
-    if (!driver) return;
+    if (!driver || !usb_) return;
     bus_ = std::make_shared<Bus>(weak_from_this(), usb_);
     std::shared_ptr<DeviceObject> object = driver->AddDevice(bus_);
     if (!object) {
@@ -301,7 +301,9 @@ BridgeInfo DeviceNode::Info(bool details) const {
         info.driver = noDriver_ ? "" : driverName_;
         info.deviceName = deviceName_;
         info.handles = handles_;
-        if (noDriver_)
+        if (!usb_)
+            info.state = BridgeInfo::State::NoAccess;
+        else if (noDriver_)
             info.state = BridgeInfo::State::NoDriver;
         else if (pnp_ == Pnp::Started)
             info.state = BridgeInfo::State::Started;
@@ -312,6 +314,7 @@ BridgeInfo DeviceNode::Info(bool details) const {
         info.interfacePath = PublishedPathLocked();
         object = object_;
     }
+    if (!usb_) return info;
     info.power = usb_->Power();
     if (!details) return info;
     info.deviceDescriptor = usb_->DeviceDescriptor();

@@ -35,13 +35,17 @@ public:
     // How long a removal waits for requests already in flight.
     static constexpr std::chrono::seconds kDrainLimit{5};
 
+    // `usb` is empty for a device the process may not open: it is listed
+    // (no-access) and never bound.
     DeviceNode(Identity identity, std::shared_ptr<UsbHostDevice> usb, PowerReport powerReport);
     ~DeviceNode();
     DeviceNode(const DeviceNode&) = delete;
     DeviceNode& operator=(const DeviceNode&) = delete;
 
     const Identity& Id() const { return identity_; }
-    UsbHostDevice& Usb() { return *usb_; }
+    // Still on the bus, as far as the device itself can tell.
+    bool Present() const { return usb_ && usb_->Present(); }
+    bool Accessible() const { return usb_ != nullptr; }
 
     // Adds the device to `driver` (nullptr: no driver for it, and none is
     // bound) and starts it. `madeUpName` names the device object when the

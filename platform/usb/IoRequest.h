@@ -56,8 +56,16 @@ public:
     SystemPower systemState = SystemPower::Unspecified;
     DevicePower deviceState = DevicePower::Unspecified;
 
-    // The first call wins; a request is completed exactly once.
-    void Complete(NtStatus status, std::uint32_t information);
+    // The first call wins; a request is completed exactly once. (Inline, so
+    // that a driver built outside the stack's shared object can complete.)
+    void Complete(NtStatus status, std::uint32_t information) {
+        {
+            std::lock_guard lock(mutex_);
+            if (completed_) return;
+            completed_ = true;
+        }
+        if (done_) done_(status, information);
+    }
 
 private:
     Kind kind_;

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "UsbApi.h"
+
 namespace murmex::usb {
 
 enum class DevicePower : std::uint8_t { Unspecified = 0, D0 = 1, D1 = 2, D2 = 3, D3 = 4 };
@@ -17,9 +19,9 @@ enum class SystemPower : std::uint8_t { Unspecified = 0, Working = 1, S1 = 2, S2
 inline constexpr std::size_t kSystemPowerStates = 7;
 
 // "D0".."D3", "-" for unspecified.
-std::string PowerName(DevicePower state);
+MURMEX_USB_API std::string PowerName(DevicePower state);
 // "S0".."S5", "-" for unspecified.
-std::string PowerName(SystemPower state);
+MURMEX_USB_API std::string PowerName(SystemPower state);
 
 struct DeviceCapabilities {
     // Indexed by SystemPower: the device state the device is put in when the

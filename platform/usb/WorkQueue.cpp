@@ -21,10 +21,22 @@ void WorkQueue::Post(std::function<void()> task) {
     std::lock_guard lock(mutex_);
     if (stopping_) return;
     tasks_.push_back(std::move(task));
-    if (!thread_.joinable()) {
-        thread_ = std::thread([this] { Run(); });
-        threadId_ = thread_.get_id();
-    }
+    StartThread();
+    posted_.notify_one();
+}
+
+void WorkQueue::StartThread() {
+    if (thread_.joinable()) return;
+    thread_ = std::thread([this] { Run(); });
+    threadId_ = thread_.get_id();
+}
+
+void WorkQueue::SetTick(std::chrono::milliseconds period, std::function<void()> tick) {
+    std::lock_guard lock(mutex_);
+    if (stopping_) return;
+    tickPeriod_ = period;
+    tick_ = std::move(tick);
+    if (tick_) StartThread();
     posted_.notify_one();
 }
 
@@ -49,7 +61,18 @@ void WorkQueue::Flush() {
 void WorkQueue::Run() {
     std::unique_lock lock(mutex_);
     for (;;) {
-        posted_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
+        const auto ready = [this] { return stopping_ || !tasks_.empty(); };
+        if (tick_ && !stopping_) {
+            if (!posted_.wait_for(lock, tickPeriod_, ready)) {
+                auto tick = tick_;
+                lock.unlock();
+                tick();
+                lock.lock();
+                continue;
+            }
+        } else {
+            posted_.wait(lock, ready);
+        }
         if (tasks_.empty()) return;
         auto task = std::move(tasks_.front());
         tasks_.pop_front();

@@ -3,6 +3,7 @@
 // order they were posted. The thread starts with the first task.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -25,14 +26,21 @@ public:
     // Returns once every task posted before the call has run (at once when
     // called on the queue's thread).
     void Flush();
+    // While set, `tick` runs whenever the queue has been idle for `period`
+    // (a look at a bus that cannot tell of changes itself). An empty tick
+    // stops it.
+    void SetTick(std::chrono::milliseconds period, std::function<void()> tick);
 
 private:
     void Run();
+    void StartThread();  // with mutex_ held
 
     mutable std::mutex mutex_;
     std::condition_variable posted_;
     std::deque<std::function<void()>> tasks_;
     bool stopping_ = false;
+    std::chrono::milliseconds tickPeriod_{0};
+    std::function<void()> tick_;
     std::thread thread_;
     std::thread::id threadId_;
 };
