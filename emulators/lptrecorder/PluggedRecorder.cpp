@@ -27,6 +27,8 @@ PluggedRecorder::~PluggedRecorder() {
 }
 
 LptRecorder* FollowEnvironment() {
+    // The ports are made first so that they outlive the recorder plugged into them.
+    port::Ports::Instance();
     static std::string current;
     static std::unique_ptr<PluggedRecorder> plugged;
     const char* setting = std::getenv("MURMEX_LPT_EMULATOR");

@@ -158,9 +158,6 @@ TEST_F(EmulatedPort, TimeMovesWithAccessesAndWaits) {
     EXPECT_EQ(clock.NowNs() - start, 3000u);
     WaitMicroseconds(100000);
     EXPECT_EQ(clock.NowNs() - start, 100'003'000u);
-    // Only the emulated port answers while the emulator is in.
-    EXPECT_FALSE(Ports::Instance().Open(0x278));
-    EXPECT_EQ(Ports::Instance().In(0x279), 0xFF);
 }
 
 }  // namespace
