@@ -15,10 +15,16 @@ const char* const kUsageText =
     "       murmex format FILE --variant 0xFF0000XY [--bad-blocks B,B,...] [--unmarked] [--force]\n"
     "       murmex convert IN... OUT [--lp] [--yes|--no]   # .wav -> .mxd encodes, .mxd -> .wav decodes\n"
     "       murmex convert-format IN.wav OUT.wav [--rate R] [--bits B] [--channels C] [--tag T]\n"
+    "       murmex bridge list [--json]\n"
+    "       murmex bridge info [ID|LOCATION] [--json]\n"
+    "       murmex bridge watch [--for S] [--json]\n"
     "\n"
     "CARD is --image FILE (a card image) or --bridge (the card in the USB bridge).\n"
     "MSG is a listed file name (MsgA001.mxd, MsgA003-report.doc) or FOLDER:SLOT\n"
     "with the slot counted from 1 (A:1, Pic:12).\n"
+    "bridge shows the USB card bridges (list), one in detail (info: the first\n"
+    "without ID), or each arrival, removal and power change until Ctrl+C or for\n"
+    "S seconds (watch).\n"
     "Names data messages keep are shown as UTF-8 when they are, else as code\n"
     "page 932, else 1252; --name-encoding CP (any iconv name, e.g. cp949) reads\n"
     "them in CP, and put stores names in CP.\n"
@@ -38,6 +44,13 @@ std::uint32_t Number(const std::string& option, const std::string& value) {
     const unsigned long n = std::strtoul(value.c_str(), &end, 0);
     if (value.empty() || *end != '\0' || n > 0xFFFFFFFFul) throw UsageError{option + " takes a number, not '" + value + "'"};
     return static_cast<std::uint32_t>(n);
+}
+
+double Seconds(const std::string& option, const std::string& value) {
+    char* end = nullptr;
+    const double s = std::strtod(value.c_str(), &end);
+    if (value.empty() || *end != '\0' || !(s > 0 && s <= 1e7)) throw UsageError{option + " takes seconds, not '" + value + "'"};
+    return s;
 }
 
 }  // namespace
@@ -69,6 +82,7 @@ Options Parse(const std::vector<std::string>& args) {
         else if (a == "--bits") o.bits = Number(a, value());
         else if (a == "--channels") o.channels = Number(a, value());
         else if (a == "--tag") o.tag = Number(a, value());
+        else if (a == "--for") o.forSeconds = Seconds(a, value());
         else if (a == "-h" || a == "--help") o.help = true;
         else if (a == "--") {
             for (++i; i < args.size(); ++i) (o.verb.empty() ? o.verb : o.operands.emplace_back()) = args[i];

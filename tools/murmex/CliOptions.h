@@ -32,6 +32,7 @@ struct Options {
     std::optional<std::uint32_t> bits;
     std::optional<std::uint32_t> channels;
     std::optional<std::uint32_t> tag;
+    std::optional<double> forSeconds; // bridge watch --for S
 };
 
 struct UsageError {

@@ -15,5 +15,6 @@ int RunFormat(const Options& options);
 int RunFsck(const Options& options);
 int RunConvertFormat(const Options& options);
 int RunConvert(const Options& options);
+int RunBridge(const Options& options);
 
 }  // namespace murmex::cli

@@ -1,5 +1,6 @@
 // murmex: the recorder's card from the command line, over the same core as
-// the manager: list, download, upload, delete, and make blank card images.
+// the manager: list, download, upload, delete, and make blank card images;
+// and the USB card bridges the device manager sees.
 #include <iostream>
 #include <map>
 #include <string>
@@ -13,7 +14,7 @@ int main(int argc, char** argv) {
     const std::map<std::string, int (*)(const Options&)> verbs = {
         {"info", RunInfo}, {"ls", RunList}, {"get", RunGet}, {"put", RunPut}, {"rm", RunRemove}, {"format", RunFormat},
         {"fsck", RunFsck},
-        {"convert-format", RunConvertFormat}, {"convert", RunConvert},
+        {"convert-format", RunConvertFormat}, {"convert", RunConvert}, {"bridge", RunBridge},
     };
     Options options;
     try {
