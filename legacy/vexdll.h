@@ -268,6 +268,50 @@ VEXDLL_API int32_t close_VR_USB(void);
 
 /* ---- The recorder's page cache and its messages ---- */
 
+/* The cache: an image file of the recorder's 16 MB (every page at its byte
+ * address) and a check file of one bit per page, set when the cached page
+ * equals the recorder's. Page operations answer VEX_PAGE_SERVED or
+ * VEX_PAGE_CHANGED on success (vex_page_ok) and the page's address on
+ * failure; the message operations fail with one of the two success values,
+ * as the library always did. Folders are 0-3, slots count from 0; bit 31
+ * of the folder given to Open_VR_New_Message asks for a data message. */
+enum { VEX_PAGE_SERVED = 0x7FFFFFFF, VEX_PAGE_CHANGED = 0x0FFFFFFF };
+
+static inline int vex_page_ok(uint32_t result) { return result > 0x0FFFFFFEu; }
+
+/* A message: its blocks in chain order, the header's sectors byte, its
+ * seconds, the number of blocks listed, its type (128: a data message) and,
+ * for a data message, the 256 bytes from byte 8 of its first block. */
+typedef struct VrMessage {
+    uint32_t blocks[1024];
+    uint32_t sectors;
+    uint32_t seconds;
+    uint32_t count;
+    uint8_t type;
+    uint8_t name[256];
+} VrMessage;
+
+VEXDLL_API uint32_t ram_file_make(const char* imagePath, const char* checkPath);
+VEXDLL_API uint32_t init_VR(const char* imagePath, const char* checkPath);
+VEXDLL_API uint32_t close_VR(void);
+VEXDLL_API uint32_t Read_Page(uint8_t* page, uint32_t address);
+VEXDLL_API uint32_t Comp_Page(uint8_t* page, uint32_t address);
+VEXDLL_API uint32_t Write_Page(uint32_t address);
+VEXDLL_API uint32_t Erase_Block(uint32_t address);
+VEXDLL_API uint32_t Get_ChkPage(uint32_t address);
+VEXDLL_API uint32_t Set_ChkPage(uint32_t address, uint32_t value);
+VEXDLL_API uint32_t Read_ChkPage(uint32_t block, uint32_t count);
+VEXDLL_API uint32_t Write_ChkPage(uint32_t block, uint32_t count);
+VEXDLL_API uint32_t ChkSumMake(const void* data, uint32_t length);
+VEXDLL_API uint32_t Get_VR_Messages(uint32_t folder);
+VEXDLL_API uint32_t Get_VR_USize(uint32_t unused);
+VEXDLL_API uint32_t Get_VR_Message_Info(uint32_t folder, uint32_t slot);
+VEXDLL_API uint32_t Open_VR_Message(uint32_t folder, uint32_t slot, VrMessage* message);
+VEXDLL_API uint32_t Open_VR_New_Message(uint32_t folder, VrMessage* message, const void* data, uint32_t length);
+VEXDLL_API uint32_t Delete_VR_Message(uint32_t folder, uint32_t slot, VrMessage* message);
+VEXDLL_API uint32_t Get_Header(void* format);
+VEXDLL_API uint32_t FILE_testUSB(const char* cardImagePath);
+
 #ifdef __cplusplus
 }
 
@@ -276,6 +320,7 @@ static_assert(sizeof(void*) != 8 || sizeof(WAVEHDR) == 48, "WAVEHDR has the devi
 static_assert(sizeof(void*) != 8 || sizeof(WaveOutPlayState) == 128, "play state layout");
 static_assert(sizeof(void*) != 8 || sizeof(WaveInRecordState) == 72, "record state layout");
 static_assert(sizeof(void*) != 8 || sizeof(BITMAP) == 32, "bitmap record layout");
+static_assert(offsetof(VrMessage, name) == 4109 && sizeof(VrMessage) == 4368, "message descriptor layout");
 #endif
 
 #endif /* MURMEX_VEXDLL_H */
