@@ -283,11 +283,6 @@ std::string DeviceNode::PublishedPathLocked() const {
     return "/murmex/usb/" + identity_.location + "/" + deviceName_ + "/" + interface_->text;
 }
 
-bool DeviceNode::Removed() const {
-    std::lock_guard lock(mutex_);
-    return pnp_ == Pnp::Removed;
-}
-
 BridgeInfo DeviceNode::Info(bool details) const {
     BridgeInfo info;
     std::shared_ptr<DeviceObject> object;

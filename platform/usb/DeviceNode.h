@@ -77,7 +77,6 @@ public:
     std::string InterfacePath(const Guid& interfaceClass) const;
     // The same for whatever class the driver registered.
     std::string PublishedPath() const;
-    bool Removed() const;
     // What `murmex bridge list` shows; with details, what `info` adds.
     BridgeInfo Info(bool details) const;
 

@@ -1,7 +1,5 @@
 #include "WorkQueue.h"
 
-#include <future>
-
 namespace murmex::usb {
 
 WorkQueue::~WorkQueue() {
@@ -43,19 +41,6 @@ void WorkQueue::SetTick(std::chrono::milliseconds period, std::function<void()> 
 bool WorkQueue::OnQueueThread() const {
     std::lock_guard lock(mutex_);
     return thread_.joinable() && std::this_thread::get_id() == threadId_;
-}
-
-void WorkQueue::Flush() {
-    if (OnQueueThread()) return;
-    auto done = std::make_shared<std::promise<void>>();
-    auto finished = done->get_future();
-    {
-        std::lock_guard lock(mutex_);
-        if (stopping_ || !thread_.joinable()) return;
-        tasks_.push_back([done] { done->set_value(); });
-    }
-    posted_.notify_one();
-    finished.wait();
 }
 
 void WorkQueue::Run() {

@@ -23,9 +23,6 @@ public:
     void Post(std::function<void()> task);
     // True on the queue's own thread.
     bool OnQueueThread() const;
-    // Returns once every task posted before the call has run (at once when
-    // called on the queue's thread).
-    void Flush();
     // While set, `tick` runs whenever the queue has been idle for `period`
     // (a look at a bus that cannot tell of changes itself). An empty tick
     // stops it.

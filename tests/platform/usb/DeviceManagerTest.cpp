@@ -18,6 +18,7 @@
 #include "BridgeRig.h"
 #include "DeviceManager.h"
 #include "DeviceStack.h"
+#include "PlainDevice.h"
 
 namespace murmex::usb {
 namespace {
@@ -332,27 +333,12 @@ private:
     std::shared_ptr<Script> script_;
 };
 
-// A plain device on the bus for the scripted driver.
-class PlainFunction : public UsbFunction {
-public:
-    std::vector<std::uint8_t> DeviceDescriptor() const override {
-        return {18, 1, 0, 2, 0, 0, 0, 64, 0x09, 0x12, 0x7F, 0x00, 0, 1, 0, 0, 0, 1};
-    }
-    std::vector<std::uint8_t> ConfigurationDescriptor(std::uint8_t) const override {
-        return {9, 2, 9, 0, 0, 1, 0, 0x80, 50};
-    }
-    TransferStatus SetConfiguration(std::uint8_t) override { return TransferStatus::Completed; }
-    TransferResult Control(const ControlSetup&, std::span<std::uint8_t>) override { return {}; }
-    TransferResult Bulk(std::uint8_t, std::span<std::uint8_t>) override { return {}; }
-    bool Attached() const override { return true; }
-};
-
 class ScriptedStackTest : public ::testing::Test {
 protected:
     void SetUp() override {
         script_ = std::make_shared<ScriptedDriver::Script>();
         DeviceManager::Instance().InstallDriver(std::make_unique<ScriptedDriver>(script_));
-        id_ = DeviceManager::Instance().PlugEmulated(std::make_shared<PlainFunction>(), "scripted");
+        id_ = DeviceManager::Instance().PlugEmulated(std::make_shared<test::PlainDevice>(), "scripted");
         const auto paths = DeviceManager::Instance().InterfacePaths(ScriptedDriver::kClass);
         ASSERT_EQ(paths.size(), 1u);
         file_ = DeviceManager::Instance().Open(paths.front());

@@ -8,6 +8,7 @@
 #include "BridgeRig.h"
 #include "ConfigurationDescriptor.h"
 #include "DeviceManager.h"
+#include "PlainDevice.h"
 #include "VendorRequest.h"
 
 namespace murmex::usb {
@@ -175,22 +176,8 @@ TEST_F(UsbStackTest, ABridgeThatLeavesTheBusByItselfIsRemovedAtTheNextLook) {
 }
 
 // A device on the bus that is not a bridge: no interface 0 in its configuration.
-class NotABridge : public UsbFunction {
-public:
-    std::vector<std::uint8_t> DeviceDescriptor() const override {
-        return {18, 1, 0, 2, 0, 0, 0, 64, 0x09, 0x12, 0x01, 0x00, 0, 1, 0, 0, 0, 1};
-    }
-    std::vector<std::uint8_t> ConfigurationDescriptor(std::uint8_t) const override {
-        return {9, 2, 9, 0, 0, 1, 0, 0x80, 50};
-    }
-    TransferStatus SetConfiguration(std::uint8_t) override { return TransferStatus::Completed; }
-    TransferResult Control(const ControlSetup&, std::span<std::uint8_t>) override { return {}; }
-    TransferResult Bulk(std::uint8_t, std::span<std::uint8_t>) override { return {}; }
-    bool Attached() const override { return true; }
-};
-
 TEST_F(UsbStackTest, ADeviceTheDriverCannotStartPublishesNoInterface) {
-    const DeviceId other = DeviceManager::Instance().PlugEmulated(std::make_shared<NotABridge>());
+    const DeviceId other = DeviceManager::Instance().PlugEmulated(std::make_shared<test::PlainDevice>());
     EXPECT_EQ(DeviceManager::Instance().InterfacePaths(kTavrinInterfaceClass).size(), 1u);
     DeviceManager::Instance().Unplug(other);
 }
