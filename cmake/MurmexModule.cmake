@@ -13,3 +13,11 @@ function(murmex_test name)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS "${T_LABELS}"
     ENVIRONMENT "MURMEX_BIN_DIR=${MURMEX_BIN_DIR}")
 endfunction()
+
+# The tests of `name` once more with tavrin2 bound to every bridge (tavrin is
+# the default driver); their names end in "/tavrin2".
+function(murmex_test_under_tavrin2 name)
+  cmake_parse_arguments(T "" "" "LABELS" ${ARGN})
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_SUFFIX "/tavrin2" PROPERTIES LABELS "${T_LABELS}"
+    ENVIRONMENT "MURMEX_BIN_DIR=${MURMEX_BIN_DIR}" ENVIRONMENT_MODIFICATION "MURMEX_BRIDGE_DRIVER=set:tavrin2")
+endfunction()

@@ -36,6 +36,7 @@ using Kind = TransferRecord::Kind;
 inline constexpr std::uint8_t kBulkOut = 0x01;
 inline constexpr std::uint8_t kBulkIn = 0x82;
 inline constexpr std::uint8_t kStatusIn = 0x83;  // the driver fetches 8-byte reads (write status) here
+inline constexpr std::uint32_t kStage = 16384;   // tavrin2 moves longer reads and writes in stages this long
 
 inline TransferRecord CtlOut(std::uint8_t request, std::uint32_t length, std::uint16_t value = 0) {
     return {Kind::ControlOut, request, value, length};
@@ -81,12 +82,33 @@ protected:
         bridge_->ClearLog();
     }
 
-    std::vector<TransferRecord> Log() const { return bridge_->Log(); }
+    // The transfers kvcard asked for, whichever driver carried them: power
+    // changes and resets are the bus's, not kvcard's, and the stages tavrin2
+    // splits a long read or write into are joined again.
+    std::vector<TransferRecord> Log() const {
+        const char* driver = std::getenv("MURMEX_BRIDGE_DRIVER");
+        const bool staged = driver && std::string(driver) == "tavrin2";
+        std::vector<TransferRecord> out;
+        bool lastWasFullStage = false;
+        for (const auto& r : bridge_->Log()) {
+            if (r.kind != Kind::ControlIn && r.kind != Kind::ControlOut && r.kind != Kind::BulkIn &&
+                r.kind != Kind::BulkOut)
+                continue;
+            const bool sameTransfer = lastWasFullStage && out.back().kind == r.kind &&
+                                      out.back().requestOrEndpoint == r.requestOrEndpoint;
+            if (sameTransfer)
+                out.back().length += r.length;
+            else
+                out.push_back(r);
+            lastWasFullStage = staged && (r.kind == Kind::BulkIn || r.kind == Kind::BulkOut) && r.length == kStage;
+        }
+        return out;
+    }
     void ClearLog() { bridge_->ClearLog(); }
 
     std::vector<TransferRecord> Only(Kind kind) const {
         std::vector<TransferRecord> out;
-        for (const auto& r : bridge_->Log())
+        for (const auto& r : Log())
             if (r.kind == kind) out.push_back(r);
         return out;
     }

@@ -1,6 +1,7 @@
 // murmex --bridge: every verb through card mode, kvcard and the whole USB
 // stack, on an emulated bridge whose SmartMedia card is an image file. The
 // same verbs in image mode on a copy of the card are the yardstick.
+#include <cstdlib>
 #include <sstream>
 
 #include "BuiltProgramDir.h"
@@ -131,6 +132,66 @@ TEST_F(MurmexBridge, ACardFaultReachesTheUserAndHarmsNoOtherMessage) {
     const Result unplugged = Run("--bridge get -o later", Bridge(card, "unplug=20"));
     EXPECT_EQ(unplugged.status, 1);
     EXPECT_NE(unplugged.err.find("I/O timeout error.\nDevice is not attached."), std::string::npos) << unplugged.err;
+}
+
+// A bridge pulled while a message moves, in either direction: the run fails
+// with the card library's words, every message the card held before reads
+// back whole, and the bridge plugged in again connects.
+TEST_F(MurmexBridge, ABridgePulledDuringAJobCostsNoMessageThatWasThere) {
+    ASSERT_EQ(Run("format card.tmf --variant 0xFF000022").status, 0);
+    WriteFile(dir_ / "big.doc", RandomBytes(8 << 20, 6));
+    WriteFile(dir_ / "note.txt", "a short note");
+    WriteFile(dir_ / "more.doc", RandomBytes(5 << 20, 7));
+    ASSERT_EQ(Run("--image card.tmf --two-modes no put big.doc note.txt").status, 0);
+    const std::string card = (dir_ / "card.tmf").string();
+    const std::string before = Run("--image card.tmf --two-modes no ls --json").out;
+
+    for (const std::string job : {"get -o pulled --yes", "put more.doc"}) {
+        SCOPED_TRACE(job);
+        const std::string command = "--bridge --two-modes no " + job;
+        // The bridge leaves halfway through the job's transfers, counted in
+        // a whole run on a copy of the card.
+        fs::copy_file(card, dir_ / "copy.tmf", fs::copy_options::overwrite_existing);
+        ASSERT_EQ(Run(command, Bridge((dir_ / "copy.tmf").string(), "log=" + (dir_ / "wire.log").string())).status, 0);
+        std::size_t transfers = 0;
+        std::istringstream wire(ReadFile(dir_ / "wire.log"));
+        for (std::string line; std::getline(wire, line);)
+            if (line.find(" bulk-") != std::string::npos || line.find(" control-") != std::string::npos) ++transfers;
+        fs::remove_all(dir_ / "pulled");
+        fs::remove(dir_ / "wire.log");
+
+        const Result pulled = Run(command, Bridge(card, "unplug=" + std::to_string(transfers / 2)));
+        EXPECT_EQ(pulled.status, 1) << pulled.err;
+        EXPECT_NE(pulled.err.find("I/O timeout error.\nDevice is not attached."), std::string::npos) << pulled.err;
+
+        EXPECT_EQ(Run("--image card.tmf --two-modes no ls --json").out, before);
+        fs::remove_all(dir_ / "check");
+        ASSERT_EQ(Run("--image card.tmf --two-modes no get -o check --yes").status, 0);
+        EXPECT_EQ(ReadFile(dir_ / "check/MsgA001-big.doc"), ReadFile(dir_ / "big.doc"));
+        EXPECT_EQ(ReadFile(dir_ / "check/MsgA002-note.txt"), ReadFile(dir_ / "note.txt"));
+
+        const Result again = Run("--bridge --two-modes no ls", Bridge(card));
+        EXPECT_EQ(again.status, 0) << again.err;
+    }
+}
+
+// The second-generation bridge keeps its pipes at other addresses: tavrin2
+// takes them by position and works as on the first; tavrin, which knows only
+// the first bridge's addresses, fails cleanly.
+TEST_F(MurmexBridge, TheSecondGenerationBridgeNeedsTavrin2) {
+    ASSERT_EQ(Run("format card.tmf --variant 0xFF000022").status, 0);
+    WriteFile(dir_ / "report.doc", RandomBytes(40000, 8));
+    ASSERT_EQ(Run("--image card.tmf --two-modes no put report.doc").status, 0);
+    const Result got = Run("--bridge --two-modes no get -o back", Bridge((dir_ / "card.tmf").string(), "gen2"));
+    const char* driver = std::getenv("MURMEX_BRIDGE_DRIVER");
+    if (driver && std::string(driver) == "tavrin2") {
+        EXPECT_EQ(got.status, 0) << got.err;
+        EXPECT_EQ(ReadFile(dir_ / "back/MsgA001-report.doc"), ReadFile(dir_ / "report.doc"));
+    } else {
+        EXPECT_EQ(got.status, 1);
+        EXPECT_NE(got.err.find("Device is not attached."), std::string::npos) << got.err;
+        EXPECT_FALSE(fs::exists(dir_ / "back/MsgA001-report.doc"));
+    }
 }
 
 }  // namespace
