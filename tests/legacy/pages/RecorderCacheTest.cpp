@@ -129,14 +129,20 @@ TEST_F(RecorderCacheTest, OpeningFailsWithoutFilesOrWhenBlockZeroCannotBeFetched
     std::filesystem::resize_file(check_, 100);  // a check file of the wrong size
     EXPECT_EQ(init_VR(image_.c_str(), check_.c_str()), 8u);
 
-    // Page k of block 0 lost: 256 + k, and the cache is as it was.
+    // Page k of block 0 lost: 256 + k, and the cache is as it was, its
+    // first eight pages still untrusted in memory too.
     for (const std::uint32_t k : {0u, 1u, 12u}) {
         SCOPED_TRACE(k);
         ASSERT_EQ(ram_file_make(image_.c_str(), check_.c_str()), 0u);
+        WriteFileBytes(check_, 0, {0x00});
         PutRecorderMessage(0, 0, 5, 3);
         Plug(",stall=" + std::to_string(2 + 515 * k));
         EXPECT_EQ(init_VR(image_.c_str(), check_.c_str()), 256 + k);
-        EXPECT_EQ(CheckFile(), std::vector<std::uint8_t>(8192, 0xFF));
+        EXPECT_EQ(Get_ChkPage(0), 0u);
+        EXPECT_EQ(Write_ChkPage(0, 1024), 0u);
+        auto untouched = std::vector<std::uint8_t>(8192, 0xFF);
+        untouched[0] = 0;
+        EXPECT_EQ(CheckFile(), untouched);
         EXPECT_EQ(Cached(0, kBlock), std::vector<std::uint8_t>(kBlock, 0xFF));
         close_VR();
     }
