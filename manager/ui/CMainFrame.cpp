@@ -15,6 +15,7 @@
 #include <QTimerEvent>
 
 #include "Boxes.h"
+#include "BridgeNotices.h"
 #include "CDirTreeView.h"
 #include "CFileListView.h"
 #include "CIconMenu.h"
@@ -62,6 +63,9 @@ CMainFrame::CMainFrame(QWidget* parent)
     WatchDrops();
     refreshTimer_ = startTimer(kTimerIntervalMs);
     deviceTimer_ = startTimer(kTimerIntervalMs);
+    auto* bridges = new BridgeNotices(this);
+    connect(bridges, &BridgeNotices::Arrived, this, &CMainFrame::OnBridgeArrived);
+    connect(bridges, &BridgeNotices::Removed, this, &CMainFrame::OnBridgeRemoved);
     resize(960, 560);
     QSettings settings;
     restoreGeometry(settings.value("Geometry").toByteArray());

@@ -120,6 +120,10 @@ private:
     void Disconnect();
     void ShowRecorderFolder();
     void CheckDevice();
+    // A card bridge plugged in or pulled out: said in the status bar; a
+    // pulled bridge the card was reached through disconnects at once.
+    void OnBridgeArrived();
+    void OnBridgeRemoved();
     void Upload();
     void UploadFiles(std::vector<std::string> paths);
     void Download();

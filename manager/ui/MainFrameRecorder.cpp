@@ -116,6 +116,21 @@ void CMainFrame::CheckDevice() {
     if (IsConnected() && MainEnabled() && !device_.IsCardImageMode() && !device_.IsDeviceAlive()) Disconnect();
 }
 
+void CMainFrame::OnBridgeArrived() {
+    // Connecting stays the user's choice; a card already open keeps the status bar.
+    if (!IsConnected()) SetStatus(tr("Card reader connected."));
+}
+
+void CMainFrame::OnBridgeRemoved() {
+    if (IsConnected()) {
+        // A card image has no bridge; a job meets the loss itself and the
+        // liveness check follows it; another bridge than the card's may have left.
+        if (device_.IsCardImageMode() || !MainEnabled() || device_.IsDeviceAlive()) return;
+        Disconnect();
+    }
+    SetStatus(tr("Card reader removed."));
+}
+
 void CMainFrame::UpdateTtsButton() { iconMenu_->ShowTts(tts_->Available(), !tts_->Running()); }
 
 void CMainFrame::RunJob(std::function<void(JobFrontEnd&)> work) {

@@ -702,6 +702,14 @@ Product version %1</source>
         <source>The card can only be read.</source>
         <translation>このカードは読み取り専用です。</translation>
     </message>
+    <message>
+        <source>Card reader connected.</source>
+        <translation>カードリーダーが接続されました。</translation>
+    </message>
+    <message>
+        <source>Card reader removed.</source>
+        <translation>カードリーダーが取り外されました。</translation>
+    </message>
 </context>
 <context>
     <name>murmex::ui::CVRListView</name>

@@ -6,7 +6,10 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <QElapsedTimer>
+
 #include <memory>
+#include <thread>
 
 #include "BridgeRig.h"
 #include "CIconMenu.h"
@@ -164,14 +167,36 @@ private slots:
             ClickConnect(frame);
             QVERIFY(!frame.IsConnected());
         }
-        // The same connection again on a bridge that leaves the bus with its
-        // next transfer: the 2-second check notices within one tick.
+        // The same connection again on a bridge that leaves the bus with the
+        // connect's last transfer: the window hears of it and lets the card go.
         test::BridgeRig leaving(card.image, "unplug=" + std::to_string(transfers));
+        ClickConnect(frame);
+        QVERIFY(frame.IsConnected());
+        QTRY_VERIFY_WITH_TIMEOUT(!frame.IsConnected(), 2500);
+        QCOMPARE(frame.RecorderList()->Model()->rowCount(), 0);
+        QVERIFY(!frame.RecorderList()->isEnabled());
+        QCOMPARE(user.boxes, QStringList());
+    }
+
+    // The device manager's news reaches the window: a bridge plugged in is
+    // said in the status bar, and pulling the bridge the card is reached
+    // through disconnects within a second, not at the next liveness check.
+    void ABridgePluggedInOrPulledOutIsSaidAndAPulledOneDisconnectsAtOnce() {
+        test::CardWithMessages card(kGen2Card, 2);
+        test::ScriptedUser user;
+        CMainFrame frame;
+        frame.show();
+        test::BridgeRig rig(card.image);
+        QTRY_COMPARE_WITH_TIMEOUT(frame.StatusText(), QString("Card reader connected."), 1000);
         ClickConnect(frame);
         QTRY_VERIFY(frame.IsConnected());
         QTRY_COMPARE(frame.RecorderList()->Model()->rowCount(), 2);
-        QTRY_VERIFY_WITH_TIMEOUT(!frame.IsConnected(), 2500);
-        QCOMPARE(frame.RecorderList()->Model()->rowCount(), 0);
+        QElapsedTimer pulled;
+        pulled.start();
+        std::thread([id = rig.Id()] { usb::DeviceManager::Instance().Unplug(id); }).join();
+        QTRY_VERIFY_WITH_TIMEOUT(!frame.IsConnected(), 1000);
+        QVERIFY(pulled.elapsed() < 1000);
+        QCOMPARE(frame.StatusText(), QString("Card reader removed."));
         QVERIFY(!frame.RecorderList()->isEnabled());
         QCOMPARE(user.boxes, QStringList());
     }
