@@ -1,6 +1,8 @@
 #include "PortLines.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -116,30 +118,41 @@ private:
     }
 };
 
-// A command list for the driver, and the values its reads bring back.
+// A command list for the driver, and the values its reads bring back; the
+// longest list the link sends fits without touching the heap.
 class Commands {
 public:
     Commands& Write(unsigned offset, std::uint8_t value) {
-        bytes_.insert(bytes_.end(), {port::kCommandWrite, static_cast<std::uint8_t>(offset), value});
+        Put({port::kCommandWrite, static_cast<std::uint8_t>(offset), value});
         return *this;
     }
     Commands& Read(unsigned offset) {
-        bytes_.insert(bytes_.end(), {port::kCommandRead, static_cast<std::uint8_t>(offset)});
+        Put({port::kCommandRead, static_cast<std::uint8_t>(offset)});
         ++reads_;
         return *this;
     }
     Commands& ClockIn() { return Write(kData, kReceiveHigh).Read(kStatus).Write(kData, kReceiveLow); }
     // False when the driver refuses.
     bool Run(port::PortDriverHandle& handle) {
-        output_.assign(4 + reads_, 0);
         std::uint32_t returned = 0;
-        return handle.Control(port::kPortDriverControl, bytes_, output_, returned);
+        return handle.Control(port::kPortDriverControl, std::span(bytes_).first(length_),
+                              std::span(output_).first(kCountBytes + reads_), returned);
     }
-    std::span<const std::uint8_t> Values() const { return std::span(output_).subspan(4); }
+    std::span<const std::uint8_t> Values() const { return std::span(output_).subspan(kCountBytes, reads_); }
 
 private:
-    std::vector<std::uint8_t> bytes_;
-    std::vector<std::uint8_t> output_;
+    static constexpr std::size_t kMostBytes = 96;
+    static constexpr std::size_t kMostReads = 16;
+    static constexpr std::size_t kCountBytes = 4;
+
+    void Put(std::initializer_list<std::uint8_t> command) {
+        if (length_ + command.size() > kMostBytes || reads_ >= kMostReads) std::abort();  // a list the link never makes
+        for (std::uint8_t byte : command) bytes_[length_++] = byte;
+    }
+
+    std::array<std::uint8_t, kMostBytes> bytes_;
+    std::size_t length_ = 0;
+    std::array<std::uint8_t, kCountBytes + kMostReads> output_{};
     std::size_t reads_ = 0;
 };
 
@@ -181,11 +194,11 @@ public:
     std::size_t Receive(std::uint16_t, std::span<std::uint8_t> bytes, std::uint32_t delayUs) override {
         PortsAsSet();
         std::size_t received = 0;
+        Commands commands;
+        commands.Write(kControl, kDriverControl);
+        for (int bit = 0; bit < 8; ++bit) commands.ClockIn();
+        commands.Write(kData, kIdle);
         for (std::uint8_t& byte : bytes) {
-            Commands commands;
-            commands.Write(kControl, kDriverControl);
-            for (int bit = 0; bit < 8; ++bit) commands.ClockIn();
-            commands.Write(kData, kIdle);
             if (commands.Run(Handle())) {
                 byte = FromStatusBits(commands.Values().first<8>());
                 ++received;

@@ -49,15 +49,29 @@ void Ports::Out(std::uint32_t address, std::uint8_t value) {
     if (PortBackend* backend = Backend(PortBaseOf(address))) backend->Write(address & kOffsetBits, value);
 }
 
-void Ports::Close(std::uint16_t base) { open_.erase(base); }
+void Ports::Close(std::uint16_t base) {
+    last_ = nullptr;
+    open_.erase(base);
+}
 
-void Ports::CloseAll() { open_.clear(); }
+void Ports::CloseAll() {
+    last_ = nullptr;
+    open_.clear();
+}
 
 PortBackend* Ports::Backend(std::uint16_t base) {
-    if (auto found = open_.find(base); found != open_.end()) return found->second.get();
-    auto backend = MakeBackend(base);
-    if (!backend) return nullptr;
-    return open_.emplace(base, std::move(backend)).first->second.get();
+    if (last_ && lastBase_ == base) return last_;
+    PortBackend* backend = nullptr;
+    if (auto found = open_.find(base); found != open_.end()) {
+        backend = found->second.get();
+    } else if (auto made = MakeBackend(base)) {
+        backend = open_.emplace(base, std::move(made)).first->second.get();
+    }
+    if (backend) {
+        lastBase_ = base;
+        last_ = backend;
+    }
+    return backend;
 }
 
 std::unique_ptr<PortBackend> Ports::MakeBackend(std::uint16_t base) const {

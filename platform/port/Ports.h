@@ -51,6 +51,9 @@ private:
 
     EmulatorHook emulator_;
     std::map<std::uint16_t, std::unique_ptr<PortBackend>> open_;
+    // The port used last, found again without a look-up.
+    std::uint16_t lastBase_ = 0;
+    PortBackend* last_ = nullptr;
 };
 
 }  // namespace murmex::port
