@@ -1,6 +1,7 @@
 #include "DeviceManager.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -76,6 +77,7 @@ public:
     std::set<std::string> ejected;  // real bridges ejected and not yet unplugged
     bool watching = false;          // the real bus's hotplug events (or a poll) are on
 
+    std::atomic<bool> lookQueued{false};  // a look is waiting on the manager's thread
     std::mutex addMutex;       // drivers add and start one device at a time
     std::mutex deliveryMutex;  // held while listeners are called
     // Last, so that its thread ends before anything it reaches goes.
@@ -161,10 +163,7 @@ public:
         if (emulated) {
             // A device that leaves by itself is looked for at once, on the
             // manager's thread: the departure may be noticed mid-transfer.
-            std::weak_ptr<WorkQueue> weakQueue = queue;
-            emulated->OnDeparture([this, weakQueue] {
-                if (auto alive = weakQueue.lock()) alive->Post([this] { Reconcile(); });
-            });
+            emulated->OnDeparture(LookSoon());
         }
         const auto [driver, name] = DriverFor(driverName);
         Enlist({node, emulated}, driver ? name : "");
@@ -281,6 +280,20 @@ public:
         ScanRealBus();
     }
 
+    // What a bus's event runs, on whatever thread it comes: a look on the
+    // manager's thread, queued once however many events come before it runs.
+    std::function<void()> LookSoon() {
+        std::weak_ptr<WorkQueue> weakQueue = queue;
+        return [this, weakQueue] {
+            const auto alive = weakQueue.lock();
+            if (!alive || lookQueued.exchange(true)) return;
+            alive->Post([this] {
+                lookQueued = false;
+                Reconcile();
+            });
+        };
+    }
+
     // While someone listens, the real bus's own events (or, where it has
     // none, a look twice a second) start a look.
     void Watch(bool on) {
@@ -292,10 +305,7 @@ public:
             queue->SetTick({}, nullptr);
             return;
         }
-        std::weak_ptr<WorkQueue> weakQueue = queue;
-        const bool hotplug = libusb.StartHotplug(BridgeIdsToLookFor(), [this, weakQueue] {
-            if (auto alive = weakQueue.lock()) alive->Post([this] { Reconcile(); });
-        });
+        const bool hotplug = libusb.StartHotplug(BridgeIdsToLookFor(), LookSoon());
         if (!hotplug) queue->SetTick(kPollPeriod, [this] { Reconcile(); });
     }
 
