@@ -15,6 +15,8 @@ const char* const kUsageText =
     "       murmex format FILE --variant 0xFF0000XY [--bad-blocks B,B,...] [--unmarked] [--force]\n"
     "       murmex convert IN... OUT [--lp] [--yes|--no]   # .wav -> .mxd encodes, .mxd -> .wav decodes\n"
     "       murmex convert-format IN.wav OUT.wav [--rate R] [--bits B] [--channels C] [--tag T]\n"
+    "       murmex legacy [--port 0|1|2|3 [--direct] | --usb] [--cache DIR] info [--json]\n"
+    "       murmex legacy [...] ls [--folder A|B|C|D] [--json] | get [MSG ...] [-o DIR] [--yes|--no] | dump FILE\n"
     "       murmex bridge list [--json]\n"
     "       murmex bridge info [ID|LOCATION] [--json]\n"
     "       murmex bridge watch [--for S] [--json]\n"
@@ -83,6 +85,10 @@ Options Parse(const std::vector<std::string>& args) {
         else if (a == "--channels") o.channels = Number(a, value());
         else if (a == "--tag") o.tag = Number(a, value());
         else if (a == "--for") o.forSeconds = Seconds(a, value());
+        else if (a == "--port") o.legacyLink.port = static_cast<int>(Number(a, value()));
+        else if (a == "--direct") o.legacyLink.direct = true;
+        else if (a == "--usb") o.legacyLink.usb = true;
+        else if (a == "--cache") o.legacyLink.cacheDir = value();
         else if (a == "-h" || a == "--help") o.help = true;
         else if (a == "--") {
             for (++i; i < args.size(); ++i) (o.verb.empty() ? o.verb : o.operands.emplace_back()) = args[i];

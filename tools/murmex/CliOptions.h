@@ -10,6 +10,14 @@
 
 namespace murmex::cli {
 
+// How murmex legacy reaches the recorder: --port N [--direct] | --usb, --cache DIR.
+struct LegacyLink {
+    std::optional<int> port;  // 0 every candidate, 1-3 that one
+    bool direct = false;      // the registers directly instead of the port driver
+    bool usb = false;         // the card in the USB card bridge
+    std::optional<std::string> cacheDir;
+};
+
 struct Options {
     std::string verb;
     std::vector<std::string> operands;
@@ -28,6 +36,8 @@ struct Options {
     bool repair = false;              // fsck --repair
     bool lp = false;
     bool help = false;
+    LegacyLink legacyLink;
+    bool legacy = false;              // the card is the older recorder through vexdll.dll
     std::optional<std::uint32_t> rate;
     std::optional<std::uint32_t> bits;
     std::optional<std::uint32_t> channels;

@@ -23,6 +23,7 @@
 #include "TerminalConvertView.h"
 #include "UploadJob.h"
 #include "Interrupts.h"
+#include "LegacySession.h"
 #include "VariantTable.h"
 
 namespace murmex::cli {
@@ -54,6 +55,12 @@ enum class Access { Read, Change };
 struct Card {
     explicit Card(const Options& o) : frontEnd(o.answer, o.twoModes) {}
     int Open(const Options& o, Access access = Access::Read) {
+        if (o.legacy) {
+            legacy = std::make_unique<LegacySession>(o.legacyLink, true);
+            if (legacy->Connected()) return kOk;
+            frontEnd.Error(legacy->Error());
+            return kFailed;
+        }
         if (o.image.has_value() == o.bridge) {
             std::cerr << "murmex: " << o.verb << " needs either --image FILE or --bridge\n" << kUsageText;
             return kUsageError;
@@ -72,10 +79,12 @@ struct Card {
         if (store.IsReadOnly()) frontEnd.Error(store.ReadOnlyReason());
         return store.IsReadOnly() && access == Access::Change ? kFailed : kOk;
     }
-    CRecorder& Recorder() { return session->Recorder(); }
+    CRecorder& Recorder() { return legacy ? legacy->Recorder() : session->Recorder(); }
+    BlockDevice& Device() { return legacy ? legacy->Device() : static_cast<BlockDevice&>(session->Device()); }
 
     TerminalFrontEnd frontEnd;
     std::unique_ptr<CardSession> session;
+    std::unique_ptr<LegacySession> legacy;
 };
 
 int ReportUnreadable(TerminalFrontEnd& frontEnd, const Listed& listed) {
@@ -147,7 +156,7 @@ int RunGet(const Options& o) {
     }
     std::string folder = o.outputDir;
     if (folder.back() != '/') folder += '/';
-    DownloadJob job(card.Recorder(), card.session->Device(), card.frontEnd, *selection, folder);
+    DownloadJob job(card.Recorder(), card.Device(), card.frontEnd, *selection, folder);
     job.SetNameCodec(*names);
     return RunJob(card.Recorder(), job);
 }

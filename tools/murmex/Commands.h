@@ -15,6 +15,8 @@ int RunFormat(const Options& options);
 int RunFsck(const Options& options);
 int RunConvertFormat(const Options& options);
 int RunConvert(const Options& options);
+// The older recorder through vexdll.dll: info, ls, get, dump.
+int RunLegacy(const Options& options);
 int RunBridge(const Options& options);
 
 }  // namespace murmex::cli

@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
     const std::map<std::string, int (*)(const Options&)> verbs = {
         {"info", RunInfo}, {"ls", RunList}, {"get", RunGet}, {"put", RunPut}, {"rm", RunRemove}, {"format", RunFormat},
         {"fsck", RunFsck},
-        {"convert-format", RunConvertFormat}, {"convert", RunConvert}, {"bridge", RunBridge},
+        {"convert-format", RunConvertFormat}, {"convert", RunConvert}, {"legacy", RunLegacy}, {"bridge", RunBridge},
     };
     Options options;
     try {
