@@ -4,6 +4,11 @@
 // host completing transfers inside their submit and on a thread of its own.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+
 #include <string>
 #include <vector>
 
@@ -319,6 +324,43 @@ TEST_P(Tavrin2Test, PipesOutOfPlaceFailTheStart) {
     Plug("", Wire::EndpointsSwapped);
     EXPECT_NE(Info().state, usb::BridgeInfo::State::Started);
     EXPECT_TRUE(Info().interfacePath.empty());
+}
+
+// Restart (query-stop, stop, start) and eject run through the driver's own
+// plug-and-play handling; a handle open across the restart keeps working.
+TEST_P(Tavrin2Test, ARestartedBridgeWorksOnAndAnEjectedOneIsGone) {
+    Plug();
+    const FileHandle file = Open();
+    ASSERT_NE(file, usb::kInvalidFile);
+    ASSERT_TRUE(DeviceManager::Instance().Restart(id_));
+    EXPECT_EQ(Info().state, usb::BridgeInfo::State::Started);
+    EXPECT_EQ(Read(file, 17408), usb::kStatusSuccess);
+    EXPECT_EQ(Info().power, DevicePower::D0);
+
+    ASSERT_TRUE(DeviceManager::Instance().Eject(id_));
+    EXPECT_FALSE(usb::NtSuccess(Read(file, 64)));
+    EXPECT_NE(Info().state, usb::BridgeInfo::State::Started);
+    EXPECT_TRUE(Info().interfacePath.empty());
+}
+
+// Pulled while reads in stages run on another thread: they end, failing, and
+// nothing hangs or crashes.
+TEST_P(Tavrin2Test, APullWhileReadsRunEndsThem) {
+    Plug();
+    const FileHandle file = Open();
+    ASSERT_NE(file, usb::kInvalidFile);
+    std::atomic<int> reads{0};
+    auto reading = std::async(std::launch::async, [&] {
+        NtStatus status = usb::kStatusSuccess;
+        for (int i = 0; i < 100000 && usb::NtSuccess(status); ++i, ++reads) status = Read(file, 17408);
+        return status;
+    });
+    while (reads < 20 && reading.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        std::this_thread::yield();
+    DeviceManager::Instance().Unplug(id_);
+    id_ = 0;
+    EXPECT_FALSE(usb::NtSuccess(reading.get()));
+    EXPECT_LT(reads.load(), 100000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Completions, Tavrin2Test, ::testing::Values("", "async"),
