@@ -3,10 +3,15 @@
 // and an emulated bridge with a SmartMedia card.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BridgeRig.h"
@@ -27,6 +32,23 @@ struct RecordedMessages : DeviceMessages {
     }
     std::vector<std::string> texts;
 };
+
+// A bulk transfer of `bytes` as it reaches the wire: whole through tavrin,
+// in stages of 16384 bytes through tavrin2.
+std::vector<TransferRecord> Bulk(Kind kind, std::uint8_t endpoint, std::uint32_t bytes) {
+    const char* driver = std::getenv("MURMEX_BRIDGE_DRIVER");
+    const std::uint32_t stage = driver && std::string(driver) == "tavrin2" ? 16384 : bytes;
+    std::vector<TransferRecord> records;
+    for (std::uint32_t done = 0; done < bytes; done += stage)
+        records.push_back({kind, endpoint, 0, std::min(stage, bytes - done)});
+    return records;
+}
+
+std::vector<TransferRecord> Joined(std::initializer_list<std::vector<TransferRecord>> parts) {
+    std::vector<TransferRecord> all;
+    for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
 
 // A program directory of its own, with the card access library and the USB
 // access library copied in, so that nothing a connect writes lands in the build.
@@ -80,15 +102,15 @@ TEST_F(CardModeDevice, BlocksTravelAsOneCommandAndOneBulkTransferEach) {
     for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<std::uint8_t>(i * 7 + i / 512);
     rig.Bridge().ClearLog();
     ASSERT_EQ(device_.WriteBlock(0x8000, block), 1);
-    const std::vector<TransferRecord> write = {
-        {Kind::ControlOut, 8, 0, 7}, {Kind::BulkOut, 0x01, 0, 32 * 544}, {Kind::ControlIn, 1, 0, 3}};
+    const auto write = Joined({{{Kind::ControlOut, 8, 0, 7}}, Bulk(Kind::BulkOut, 0x01, 32 * 544),
+                               {{Kind::ControlIn, 1, 0, 3}}});
     EXPECT_EQ(rig.Bridge().Log(), write);
     EXPECT_EQ(image_.Bytes(0x8000, 16384), block);
 
     rig.Bridge().ClearLog();
     std::vector<std::uint8_t> back(16384);
     ASSERT_EQ(device_.ReadBlock(0x8000, back), 1);
-    const std::vector<TransferRecord> read = {{Kind::ControlOut, 7, 0, 7}, {Kind::BulkIn, 0x82, 0, 32 * 544}};
+    const auto read = Joined({{{Kind::ControlOut, 7, 0, 7}}, Bulk(Kind::BulkIn, 0x82, 32 * 544)});
     EXPECT_EQ(rig.Bridge().Log(), read);
     EXPECT_EQ(back, block);
 }
@@ -280,6 +302,31 @@ TEST_F(CardModeDevice, LivenessFollowsTheBridgeAndCloseUnbinds) {
     EXPECT_EQ(device_.GetErrorText(), "USB setting failed.");
     std::vector<std::uint8_t> buffer(16384);
     EXPECT_EQ(device_.ReadBlock(0, buffer), 0);
+}
+
+// Pulled from another thread while blocks are read: the read fails, the
+// liveness check says so at its next call, and the bridge plugged in again
+// connects.
+TEST_F(CardModeDevice, ABridgePulledWhileBlocksMoveIsSeenGoneAndConnectsAgain) {
+    auto rig = std::make_unique<test::BridgeRig>(image_.Path());
+    ASSERT_EQ(Connect(), 1);
+    std::atomic<int> reads{0};
+    auto reading = std::async(std::launch::async, [&] {
+        std::vector<std::uint8_t> block(16384);
+        int read = 1;
+        for (std::uint32_t i = 0; i < 100000 && read == 1; ++i, ++reads) read = device_.ReadBlock((i % 64) * 16384, block);
+        return read;
+    });
+    while (reads < 10 && reading.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        std::this_thread::yield();
+    rig.reset();
+    EXPECT_EQ(reading.get(), 0);
+    EXPECT_EQ(device_.IsDeviceAlive(), 0);
+    device_.Close();
+
+    rig = std::make_unique<test::BridgeRig>(image_.Path());
+    EXPECT_EQ(Connect(), 1);
+    EXPECT_EQ(device_.IsDeviceAlive(), 1);
 }
 
 TEST(CardErrorTextTest, CodesBeyondTheTableHaveNoText) {
