@@ -44,11 +44,13 @@ max_len+=([editor_session_fuzz]=8192)
 max_len+=([usb_manager_fuzz]=16384)
 # The status reads of two page reads, a write and an erase.
 max_len+=([lpt_answers_fuzz]=8400)
+# Block 0 of a cache and the recorder's answers to opening it and a few dozen pages.
+max_len+=([recorder_cache_fuzz]=65536)
 status=0
 for target in card_image_fuzz card_check_fuzz native_header_fuzz stored_name_fuzz acm_stream_fuzz wave_header_fuzz codec_decode_fuzz \
               mxd_decode_fuzz kvcard_bridge_fuzz bridge_emulator_fuzz usb_formats_fuzz audio_config_fuzz truespeech_decode_fuzz \
               clipboard_files_fuzz recorder_rows_fuzz player_engine_fuzz vexdll_riff_fuzz vexdll_frame_stream_fuzz \
-              editor_session_fuzz usb_manager_fuzz lpt_answers_fuzz; do
+              editor_session_fuzz usb_manager_fuzz lpt_answers_fuzz recorder_cache_fuzz; do
     if [[ ! -x "$bin/$target" ]]; then
         echo "$target: not built in $bin" >&2
         status=1
