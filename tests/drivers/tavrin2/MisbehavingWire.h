@@ -1,8 +1,9 @@
 // A bridge emulator behind a wire that misbehaves when told: a bulk transfer
-// that stalls, a configuration whose first two endpoints trade places.
-// Everything else reaches the emulator.
+// that stalls, bulk transfers held until released, a configuration whose
+// first two endpoints trade places. Everything else reaches the emulator.
 #pragma once
 
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -19,6 +20,23 @@ public:
     void StallBulk(int n) {
         std::lock_guard lock(mutex_);
         stallIn_ = n;
+    }
+    // Bulk transfers wait inside the wire until Release.
+    void Hold() {
+        std::lock_guard lock(mutex_);
+        holding_ = true;
+    }
+    void Release() {
+        {
+            std::lock_guard lock(mutex_);
+            holding_ = false;
+        }
+        changed_.notify_all();
+    }
+    // True once a bulk transfer waits in the wire.
+    bool SomethingHeld() {
+        std::lock_guard lock(mutex_);
+        return held_ > 0;
     }
     void SwapFirstEndpoints() { swapEndpoints_ = true; }
 
@@ -38,7 +56,10 @@ public:
     }
     usb::TransferResult Bulk(std::uint8_t endpoint, std::span<std::uint8_t> data) override {
         {
-            std::lock_guard lock(mutex_);
+            std::unique_lock lock(mutex_);
+            ++held_;
+            changed_.wait(lock, [this] { return !holding_; });
+            --held_;
             if (stallIn_ >= 0 && stallIn_-- == 0) return {usb::TransferStatus::Stall, 0};
         }
         return bridge_->Bulk(endpoint, data);
@@ -55,7 +76,10 @@ public:
 private:
     std::shared_ptr<bridge::BridgeEmulator> bridge_;
     std::mutex mutex_;
+    std::condition_variable changed_;
     int stallIn_ = -1;
+    bool holding_ = false;
+    unsigned held_ = 0;
     bool swapEndpoints_ = false;
 };
 

@@ -363,6 +363,42 @@ TEST_P(Tavrin2Test, APullWhileReadsRunEndsThem) {
     EXPECT_LT(reads.load(), 100000);
 }
 
+// While a removal is asked for, new requests are turned away before they
+// reach the wire; a request in flight that does not finish makes the driver
+// refuse the removal within its bound, and the bridge keeps working.
+TEST_P(Tavrin2Test, ARemovalTurnsRequestsAwayAndWaitsBoundedForThoseInFlight) {
+    Plug("", Wire::Misbehaving);
+    const FileHandle file = Open();
+    ASSERT_NE(file, usb::kInvalidFile);
+    wire_->Hold();
+    auto reading = std::async(std::launch::async, [&] { return Read(file, 8704); });
+    while (!wire_->SomethingHeld()) std::this_thread::yield();
+    const auto asked = std::chrono::steady_clock::now();
+    auto ejecting = std::async(std::launch::async, [&] { return DeviceManager::Instance().Eject(id_); });
+
+    // An I/O control that never reaches the wire tells when the removal is pending.
+    std::uint32_t returned = 0;
+    NtStatus status = usb::kStatusInvalidParameter;
+    for (int tries = 0; tries < 2000 && status != usb::kStatusDeletePending; ++tries) {
+        status = Control(file, kIoctlResetPipe, {}, 0, returned);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(status, usb::kStatusDeletePending);
+    usb::VendorRequestIn mode;
+    mode.request = 10;
+    mode.value = 3;
+    if (status == usb::kStatusDeletePending) {
+        EXPECT_EQ(Vendor(file, mode, returned), usb::kStatusDeletePending);
+    }
+
+    const bool vetoed = ejecting.wait_for(kDrainLimit * 2) == std::future_status::ready && !ejecting.get();
+    EXPECT_TRUE(vetoed);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, kDrainLimit * 2);
+    wire_->Release();
+    EXPECT_EQ(reading.get(), usb::kStatusSuccess);
+    EXPECT_EQ(Vendor(file, mode, returned), usb::kStatusSuccess);
+}
+
 INSTANTIATE_TEST_SUITE_P(Completions, Tavrin2Test, ::testing::Values("", "async"),
                          [](const auto& info) { return info.param.empty() ? "InSubmit" : "OnTheirOwnThread"; });
 
