@@ -43,21 +43,26 @@ bool SyncBitmap::LoadAll(const ImageFile& file) { return Load(file, 0, kBytes); 
 
 bool SyncBitmap::SaveAll(const ImageFile& file) { return Save(file, 0, kBytes) && file.Sync(); }
 
+// On the disk the whole block's bits go at once: a run of pages that change
+// one after the other (a dump into a new cache) then waits for the disk once
+// a block. The disk only trusts less; the bits in memory stay exact and
+// reach the disk with the next save.
 bool SyncBitmap::Forget(const ImageFile& file, std::uint32_t address) {
     if (!Covers(address)) return false;
     const std::size_t at = address >> 12;
     memory_[at] &= static_cast<std::uint8_t>(~Bit(address));
-    if (!(disk_[at] & Bit(address))) return true;
-    const std::uint8_t onDisk = static_cast<std::uint8_t>(disk_[at] & ~Bit(address));
-    if (!file.WriteAt(at, std::span(&onDisk, 1)) || !file.Sync()) return false;
-    disk_[at] = onDisk;
-    return true;
+    return (disk_[at] & Bit(address)) ? UntrustBlockOnDisk(file, static_cast<std::uint32_t>(at / kBytesPerBlock)) : true;
 }
 
 bool SyncBitmap::ForgetBlock(const ImageFile& file, std::uint32_t block) {
     const std::size_t at = std::size_t{block} * kBytesPerBlock;
     if (at + kBytesPerBlock > kBytes) return false;
     std::fill_n(memory_.begin() + at, kBytesPerBlock, std::uint8_t{0});
+    return UntrustBlockOnDisk(file, block);
+}
+
+bool SyncBitmap::UntrustBlockOnDisk(const ImageFile& file, std::uint32_t block) {
+    const std::size_t at = std::size_t{block} * kBytesPerBlock;
     const std::array<std::uint8_t, kBytesPerBlock> zero{};
     if (std::equal(zero.begin(), zero.end(), disk_.begin() + at)) return true;
     if (!file.WriteAt(at, zero) || !file.Sync()) return false;

@@ -49,6 +49,7 @@ public:
 private:
     static std::uint8_t Bit(std::uint32_t address) { return static_cast<std::uint8_t>(0x80 >> ((address >> 9) & 7)); }
     bool Save(const ImageFile& file, std::size_t at, std::size_t count);
+    bool UntrustBlockOnDisk(const ImageFile& file, std::uint32_t block);
     bool Load(const ImageFile& file, std::size_t at, std::size_t count);
 
     std::array<std::uint8_t, kBytes> memory_{};
