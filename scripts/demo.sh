@@ -8,7 +8,10 @@
 # wave editor cuts a stretch out of it offscreen and saves the rest. Then
 # the same card goes into an emulated USB bridge and everything comes out
 # again through the whole card-reader stack (card access library, USB access
-# library, device manager, bridge driver).
+# library, device manager, bridge driver). Last, a card of the older
+# recorders (marker format, 16 MB) sits in an emulated recorder on the
+# parallel port, and every message comes back through `murmex legacy`, which
+# reaches it through the legacy library's link and page cache.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/setup-deps.sh"
@@ -88,3 +91,17 @@ cmp back/MsgA001.mxd viabridge/MsgA001.mxd
 cmp pc/minutes.doc viabridge/MsgA002-minutes.doc
 cmp pc/todo.txt viabridge/MsgA003-todo.txt
 echo "== every file came out of the bridge byte for byte"
+
+echo "== a card of the older recorders in an emulated recorder on the parallel port"
+unset MURMEX_BRIDGE_EMULATOR
+"$murmex" format recorder.tmf --variant 0xFF000005
+"$murmex" --image recorder.tmf put pc/greeting.wav pc/minutes.doc pc/todo.txt
+"$murmex" --image recorder.tmf --two-modes no get -o fromrecordercard
+export MURMEX_LPT_EMULATOR="$work/recorder.tmf"
+"$murmex" legacy --cache legacy-cache info
+"$murmex" legacy --cache legacy-cache ls
+"$murmex" legacy --cache legacy-cache get -o vialpt
+for file in fromrecordercard/*; do cmp "$file" "vialpt/${file#fromrecordercard/}"; done
+cmp pc/minutes.doc vialpt/MsgA002-minutes.doc
+cmp pc/todo.txt vialpt/MsgA003-todo.txt
+echo "== every message came back through murmex legacy byte for byte"
