@@ -399,6 +399,23 @@ TEST_P(Tavrin2Test, ARemovalTurnsRequestsAwayAndWaitsBoundedForThoseInFlight) {
     EXPECT_EQ(Vendor(file, mode, returned), usb::kStatusSuccess);
 }
 
+// A stop is refused while a read in stages is out, and the bridge works on.
+TEST_P(Tavrin2Test, NoRestartWhileATransferInStagesIsOut) {
+    Plug("", Wire::Misbehaving);
+    const FileHandle file = Open();
+    ASSERT_NE(file, usb::kInvalidFile);
+    wire_->Hold();
+    auto reading = std::async(std::launch::async, [&] { return Read(file, 17408); });
+    while (!wire_->SomethingHeld()) std::this_thread::yield();
+    auto restarting = std::async(std::launch::async, [&] { return DeviceManager::Instance().Restart(id_); });
+    const bool answered = restarting.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+    wire_->Release();
+    EXPECT_TRUE(answered);
+    EXPECT_FALSE(restarting.get());
+    EXPECT_EQ(reading.get(), usb::kStatusSuccess);
+    EXPECT_EQ(Read(file, 17408), usb::kStatusSuccess);
+}
+
 INSTANTIATE_TEST_SUITE_P(Completions, Tavrin2Test, ::testing::Values("", "async"),
                          [](const auto& info) { return info.param.empty() ? "InSubmit" : "OnTheirOwnThread"; });
 
