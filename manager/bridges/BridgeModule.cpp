@@ -1,6 +1,7 @@
 // The module's entry points over the device manager.
 #include "BridgeModule.h"
 
+#include "BridgeSleep.h"
 #include "BridgeVerbs.h"
 #include "DeviceManager.h"
 
@@ -24,4 +25,10 @@ MURMEX_BRIDGES_API std::uint64_t MurmexBridgeListen(MurmexBridgeNotice* notice, 
 
 MURMEX_BRIDGES_API void MurmexBridgeStopListening(std::uint64_t listener) {
     murmex::usb::DeviceManager::Instance().StopListening(listener);
+}
+
+MURMEX_BRIDGES_API void* MurmexBridgeFollowSleep() { return murmex::bridges::FollowSystemSleep().release(); }
+
+MURMEX_BRIDGES_API void MurmexBridgeEndFollowing(void* follower) {
+    delete static_cast<murmex::session::SleepWatcher*>(follower);
 }

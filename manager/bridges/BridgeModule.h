@@ -29,4 +29,12 @@ typedef void MurmexBridgeStopFunction(std::uint64_t listener);
 inline constexpr const char* kBridgeListenSymbol = "MurmexBridgeListen";
 inline constexpr const char* kBridgeStopSymbol = "MurmexBridgeStopListening";
 
+// Puts the bridges to sleep when the system goes to sleep (the login
+// manager's word, on the system bus) and wakes them with it, until the
+// follower is ended. Nothing when there is no login manager to hear.
+typedef void* MurmexBridgeFollowSleepFunction(void);
+typedef void MurmexBridgeEndFollowingFunction(void* follower);
+inline constexpr const char* kBridgeFollowSleepSymbol = "MurmexBridgeFollowSleep";
+inline constexpr const char* kBridgeEndFollowingSymbol = "MurmexBridgeEndFollowing";
+
 }

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "BridgeReport.h"
+#include "BridgeSleep.h"
 #include "DeviceManager.h"
 
 namespace murmex::bridges {
@@ -94,6 +95,8 @@ int Watch(bool json, std::optional<double> seconds) {
         std::fputs(line.c_str(), stdout);
         std::fflush(stdout);
     });
+    // A watch runs for long: its bridges sleep and wake with the system.
+    const auto sleep = FollowSystemSleep();
     // A look for devices: bridges present now arrive as the watch begins.
     manager.Bridges();
     quit.Wait(seconds);

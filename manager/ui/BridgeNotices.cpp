@@ -12,19 +12,23 @@ namespace {
 // The bridge module's notices for the life of the program; nothing when the
 // program directory has no bridge module (the liveness check still sees a
 // bridge go, later).
-struct NoticeFunctions {
+struct ModuleFunctions {
     MurmexBridgeListenFunction* listen = nullptr;
     MurmexBridgeStopFunction* stop = nullptr;
+    MurmexBridgeFollowSleepFunction* followSleep = nullptr;
+    MurmexBridgeEndFollowingFunction* endFollowing = nullptr;
 };
 
-const NoticeFunctions& Functions() {
-    static const NoticeFunctions functions = [] {
-        NoticeFunctions f;
+const ModuleFunctions& Functions() {
+    static const ModuleFunctions functions = [] {
+        ModuleFunctions f;
         const platform::Module module = platform::Module::Load(kBridgeModuleName);
         if (!module || !module.StayLoaded()) return f;
         f.listen = module.Function<MurmexBridgeListenFunction>(kBridgeListenSymbol);
         f.stop = module.Function<MurmexBridgeStopFunction>(kBridgeStopSymbol);
-        if (!f.listen || !f.stop) f = {};
+        f.followSleep = module.Function<MurmexBridgeFollowSleepFunction>(kBridgeFollowSleepSymbol);
+        f.endFollowing = module.Function<MurmexBridgeEndFollowingFunction>(kBridgeEndFollowingSymbol);
+        if (!f.listen || !f.stop || !f.followSleep || !f.endFollowing) f = {};
         return f;
     }();
     return functions;
@@ -66,6 +70,14 @@ BridgeNotices::~BridgeNotices() {
     }
     // After this the link is no longer reached.
     if (listener_) Functions().stop(listener_);
+}
+
+BridgesFollowSleep::BridgesFollowSleep() {
+    if (Functions().followSleep) follower_ = Functions().followSleep();
+}
+
+BridgesFollowSleep::~BridgesFollowSleep() {
+    if (follower_) Functions().endFollowing(follower_);
 }
 
 }  // namespace murmex::ui

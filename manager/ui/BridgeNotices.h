@@ -1,5 +1,7 @@
 // Card bridges plugged in or pulled out, as the device manager hears of them
-// on its own thread, told on the thread this object lives on.
+// on its own thread, told on the thread this object lives on; and the
+// bridges following the system into sleep while the program runs. Both come
+// from the bridge module in the program directory; without it, neither.
 #pragma once
 
 #include <QObject>
@@ -24,6 +26,19 @@ private:
     struct Link;
     std::shared_ptr<Link> link_;
     std::uint64_t listener_ = 0;
+};
+
+// While it lives, the bridges are put to sleep before the system sleeps and
+// woken with it.
+class BridgesFollowSleep {
+public:
+    BridgesFollowSleep();
+    ~BridgesFollowSleep();
+    BridgesFollowSleep(const BridgesFollowSleep&) = delete;
+    BridgesFollowSleep& operator=(const BridgesFollowSleep&) = delete;
+
+private:
+    void* follower_ = nullptr;
 };
 
 }  // namespace murmex::ui

@@ -66,6 +66,7 @@ CMainFrame::CMainFrame(QWidget* parent)
     auto* bridges = new BridgeNotices(this);
     connect(bridges, &BridgeNotices::Arrived, this, &CMainFrame::OnBridgeArrived);
     connect(bridges, &BridgeNotices::Removed, this, &CMainFrame::OnBridgeRemoved);
+    bridgesFollowSleep_ = std::make_unique<BridgesFollowSleep>();
     resize(960, 560);
     QSettings settings;
     restoreGeometry(settings.value("Geometry").toByteArray());

@@ -33,6 +33,7 @@ class QThread;
 
 namespace murmex::ui {
 
+class BridgesFollowSleep;
 class CDirTreeView;
 class CFileListView;
 class CIconMenu;
@@ -197,6 +198,7 @@ private:
     class WaveConvertDialog* waveConvertDialog_ = nullptr;
     class WaveConvertDialog* uploadWaveConvert_ = nullptr;
     std::atomic<int> encoderProgress_{0};
+    std::unique_ptr<BridgesFollowSleep> bridgesFollowSleep_;
 
     QMap<int, QAction*> actions_;
     QSplitter* splitter_ = nullptr;

@@ -18,6 +18,7 @@
 #include "CRecorder.h"
 #include "CVRListView.h"
 #include "JobTestSupport.h"
+#include "PrivateLoginManager.h"
 #include "RecoveryCopy.h"
 #include "UiTestSupport.h"
 #include "VariantTable.h"
@@ -199,6 +200,29 @@ private slots:
         QCOMPARE(frame.StatusText(), QString("Card reader removed."));
         QVERIFY(!frame.RecorderList()->isEnabled());
         QCOMPARE(user.boxes, QStringList());
+    }
+
+    // While the window is open the bridges follow the system: put to sleep
+    // when the login manager says the system sleeps, woken with it.
+    void TheBridgeSleepsAndWakesWithTheSystem() {
+        test::PrivateLoginManager login;
+        if (!login.Running()) QSKIP("no dbus-daemon to run a private bus");
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS", QByteArray::fromStdString(login.Address()));
+        test::CardWithMessages card(kGen2Card, 1);
+        test::BridgeRig rig(card.image);
+        const auto power = [&rig] {
+            const auto bridge = usb::DeviceManager::Instance().Describe(std::to_string(rig.Id()));
+            return bridge ? bridge->power : usb::DevicePower::Unspecified;
+        };
+        {
+            CMainFrame frame;
+            QCOMPARE(power(), usb::DevicePower::D0);
+            login.PrepareForSleep(true);
+            QTRY_COMPARE(power(), usb::DevicePower::D2);
+            login.PrepareForSleep(false);
+            QTRY_COMPARE(power(), usb::DevicePower::D0);
+        }
+        qunsetenv("DBUS_SYSTEM_BUS_ADDRESS");
     }
 
     // The directory block lost its content and can no longer be erased:

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "MurmexCliFixture.h"
+#include "PrivateLoginManager.h"
 
 namespace {
 
@@ -40,34 +41,47 @@ protected:
         return environment;
     }
 
-    // Starts `murmex bridge watch` with the bridge, sends `signal` once the
-    // bridge has arrived, and gives the exit status (-1: still running 5 s
-    // after the signal, then killed) and what it printed.
-    Result WatchUntil(int signal) {
+    // Starts `murmex bridge watch` on the bridge, its output in out.txt;
+    // `environment` adds to the bridge's.
+    pid_t StartWatch(const std::vector<std::pair<std::string, std::string>>& environment = {}) {
         const std::string image = (dir_ / "card.tmf").string();
         fs::remove(dir_ / "out.txt");
         const pid_t child = ::fork();
         if (child == 0) {
             ::setenv("MURMEX_BRIDGE_EMULATOR", image.c_str(), 1);
+            for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
             const int out = ::open((dir_ / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             ::dup2(out, 1);
             ::execl(tool_.c_str(), "murmex", "bridge", "watch", static_cast<char*>(nullptr));
             ::_exit(127);
         }
-        using namespace std::chrono;
-        const auto arrivalBy = steady_clock::now() + seconds(10);
-        while (ReadFile(dir_ / "out.txt").find("arrived") == std::string::npos && steady_clock::now() < arrivalBy)
-            std::this_thread::sleep_for(milliseconds(20));
+        return child;
+    }
+
+    // Whether the watch has printed `line` within 10 seconds.
+    bool Printed(const std::string& line) {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < giveUp) {
+            for (const auto& printed : Lines(ReadFile(dir_ / "out.txt")))
+                if (printed == line) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+
+    // Sends `signal` and gives the exit status (-1: still running 5 s later,
+    // then killed) and what the watch printed.
+    Result EndWatch(pid_t child, int signal) {
         ::kill(child, signal);
         int raw = 0;
-        const auto endBy = steady_clock::now() + seconds(5);
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (::waitpid(child, &raw, WNOHANG) == 0) {
-            if (steady_clock::now() > endBy) {
+            if (std::chrono::steady_clock::now() > giveUp) {
                 ::kill(child, SIGKILL);
                 ::waitpid(child, &raw, 0);
                 return {-1, ReadFile(dir_ / "out.txt"), {}};
             }
-            std::this_thread::sleep_for(milliseconds(20));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(dir_ / "out.txt"), {}};
     }
@@ -200,10 +214,28 @@ TEST_F(MurmexBridgeVerb, WatchSeesABridgeArriveAndLeave) {
 TEST_F(MurmexBridgeVerb, CtrlCOrATerminationRequestEndsTheWatchCleanly) {
     for (const int signal : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(signal);
-        const Result watched = WatchUntil(signal);
-        EXPECT_EQ(watched.status, 0);
-        EXPECT_EQ(Lines(watched.out).at(0), "arrived emulated-1 1209:0001 tavrin") << watched.out;
+        const pid_t watch = StartWatch();
+        EXPECT_TRUE(Printed("arrived emulated-1 1209:0001 tavrin")) << ReadFile(dir_ / "out.txt");
+        EXPECT_EQ(EndWatch(watch, signal).status, 0);
     }
+}
+
+// A watch runs for long, so its bridges sleep and wake with the system: a
+// login manager on a system bus of the test's own says the system goes to
+// sleep, and wakes.
+TEST_F(MurmexBridgeVerb, AWatchedBridgeSleepsAndWakesWithTheSystem) {
+    PrivateLoginManager login;
+    if (!login.Running()) GTEST_SKIP() << "no dbus-daemon to run a private bus";
+    const pid_t watch = StartWatch({{"DBUS_SYSTEM_BUS_ADDRESS", login.Address()}});
+    EXPECT_TRUE(Printed("arrived emulated-1 1209:0001 tavrin")) << ReadFile(dir_ / "out.txt");
+    login.PrepareForSleep(true);
+    EXPECT_TRUE(Printed("power emulated-1 D2")) << ReadFile(dir_ / "out.txt");
+    login.PrepareForSleep(false);
+    EXPECT_TRUE(Printed("power emulated-1 D0")) << ReadFile(dir_ / "out.txt");
+    const Result watched = EndWatch(watch, SIGINT);
+    EXPECT_EQ(watched.status, 0);
+    EXPECT_EQ(Lines(watched.out), (std::vector<std::string>{"arrived emulated-1 1209:0001 tavrin",
+                                                            "power emulated-1 D2", "power emulated-1 D0"}));
 }
 
 TEST_F(MurmexBridgeVerb, UsageErrorsExitTwo) {
