@@ -1,6 +1,5 @@
 // Reads, writes and I/O controls.
 #include <algorithm>
-#include <cstring>
 
 #include "StagedTransfer.h"
 #include "Tavrin2Device.h"
