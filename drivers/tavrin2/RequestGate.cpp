@@ -81,7 +81,7 @@ const char* RequestGate::Describe(const State& state) {
     if (state.removed) return "removed";
     if (state.removePending) return "remove pending";
     if (state.stopPending) return "stop pending";
-    return state.started ? "taken" : "not started";
+    return state.started ? "accepted" : "not started";
 }
 
 }  // namespace murmex::tavrin2

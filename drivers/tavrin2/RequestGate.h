@@ -42,7 +42,7 @@ public:
     bool WaitUntilNoSplit(std::chrono::milliseconds limit);
 
     State Snapshot() const;
-    // "taken", "removed", "remove pending", "stop pending" or "not started".
+    // "accepted", "removed", "remove pending", "stop pending" or "not started".
     static const char* Describe(const State& state);
 
 private:
