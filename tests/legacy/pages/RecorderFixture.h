@@ -41,6 +41,8 @@ protected:
     ~RecorderFixture() override {
         close_VR();
         ::unsetenv("MURMEX_LPT_EMULATOR");
+        ::unsetenv("MURMEX_BRIDGE_EMULATOR");
+        ::unsetenv("MURMEX_PROGRAM_DIR");
         std::filesystem::remove_all(dir_);
     }
 
@@ -50,6 +52,19 @@ protected:
         log_ = (dir_ / ("lpt-" + std::to_string(++plugs_) + ".log")).string();
         ::setenv("MURMEX_LPT_EMULATOR", (recorder_.Path() + ",log=" + log_ + options).c_str(), 1);
         ASSERT_EQ(init_LPT_NT(1), 0x378);
+    }
+    // The recorder reached as the mode says: 'N' the port driver path, '9'
+    // the registers directly, 'U' its card in the emulated USB card bridge.
+    void Connect(char mode) {
+        if (mode == 'U') {
+            ::setenv("MURMEX_BRIDGE_EMULATOR", recorder_.Path().c_str(), 1);
+            if (const char* bin = std::getenv("MURMEX_BIN_DIR")) ::setenv("MURMEX_PROGRAM_DIR", (std::string(bin) + "/").c_str(), 1);
+            ASSERT_EQ(init_USB(0), 128);
+            return;
+        }
+        log_ = (dir_ / ("lpt-" + std::to_string(++plugs_) + ".log")).string();
+        ::setenv("MURMEX_LPT_EMULATOR", (recorder_.Path() + ",log=" + log_).c_str(), 1);
+        ASSERT_EQ(mode == '9' ? init_LPT_9x(1) : init_LPT_NT(1), 0x378);
     }
     // A fresh cache, the recorder plugged in and the cache opened on it.
     void OpenFresh(const std::string& options = "") {

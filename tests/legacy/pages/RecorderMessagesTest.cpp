@@ -2,6 +2,7 @@
 // describing, opening and deleting, and what a damaged block 0 may not make
 // them do.
 #include <algorithm>
+#include <array>
 #include <memory>
 
 #include "RecorderFixture.h"
@@ -175,6 +176,43 @@ TEST_F(RecorderMessagesTest, DamagedEntriesAndChainsAreNeverFollowedOutOfTheCard
     ASSERT_EQ(Delete_VR_Message(2, 0, message_.get()), 0u);
     EXPECT_EQ(Get_VR_Messages(2), 0u);
 }
+
+class EveryLink : public RecorderMessagesTest, public ::testing::WithParamInterface<char> {};
+
+TEST_P(EveryLink, AMessageSentReachesTheRecorderAndComesBackIntoANewCache) {
+    ASSERT_EQ(ram_file_make(image_.c_str(), check_.c_str()), 0u);
+    Connect(GetParam());
+    ASSERT_EQ(init_VR(image_.c_str(), check_.c_str()), 0u);
+    const auto data = Pattern(20000, 3);
+    ASSERT_EQ(Open_VR_New_Message(2 | kDataFlag, message_.get(), data.data(), data.size()), 0u);
+    std::vector<std::uint32_t> blocks{0, message_->blocks[0], message_->blocks[1]};
+    for (const std::uint32_t block : blocks) {
+        ASSERT_EQ(Erase_Block(block * kBlock), 0x0FFFFFFFu);
+        for (std::uint32_t p = 0; p < 32; ++p) ASSERT_EQ(Write_Page(block * kBlock + p * kPage), 0x0FFFFFFFu);
+    }
+    for (const std::uint32_t block : blocks)
+        EXPECT_EQ(OnRecorder(block * kBlock, kBlock), Cached(block * kBlock, kBlock)) << "block " << block;
+    close_VR();
+
+    ASSERT_EQ(ram_file_make(image_.c_str(), check_.c_str()), 0u);
+    if (GetParam() != 'U') Connect(GetParam());  // the bridge is bound again by the opening
+    ASSERT_EQ(init_VR(image_.c_str(), check_.c_str()), 0u);
+    EXPECT_EQ(Get_VR_Messages(2), 1u);
+    EXPECT_EQ(Get_VR_Message_Info(2, 0), 0x70000000u + 2 * kBlock);
+    ASSERT_EQ(Open_VR_Message(2, 0, message_.get()), 0u);
+    ASSERT_EQ(message_->count, 2u);
+    std::vector<std::uint8_t> back;
+    std::array<std::uint8_t, kPage> page{};
+    for (std::uint32_t i = 0; i < 2; ++i)
+        for (std::uint32_t p = 0; p < 32; ++p) {
+            ASSERT_TRUE(vex_page_ok(Read_Page(page.data(), message_->blocks[i] * kBlock + p * kPage)));
+            back.insert(back.end(), page.begin(), page.end());
+        }
+    EXPECT_TRUE(std::equal(data.begin(), data.end(), back.begin() + 128));
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, EveryLink, ::testing::Values('N', '9', 'U'),
+                         [](const auto& info) { return info.param == 'U' ? std::string("Usb") : info.param == '9' ? std::string("Direct") : std::string("Driver"); });
 
 }  // namespace
 }  // namespace murmex::test
