@@ -15,24 +15,6 @@ namespace {
 using Json = nlohmann::ordered_json;
 using usb::BridgeInfo;
 
-// The device manager's own naming functions stay inside its shared object;
-// the words are the same.
-std::string StateWord(BridgeInfo::State state) {
-    switch (state) {
-    case BridgeInfo::State::Started: return "started";
-    case BridgeInfo::State::Stopped: return "stopped";
-    case BridgeInfo::State::NotStarted: return "not-started";
-    case BridgeInfo::State::NoDriver: return "no-driver";
-    case BridgeInfo::State::NoAccess: return "no-access";
-    }
-    return "unknown";
-}
-
-std::string PowerWord(usb::DevicePower power) {
-    const auto n = static_cast<unsigned>(power);
-    return n >= 1 && n <= 4 ? "D" + std::to_string(n - 1) : "-";
-}
-
 std::string Hex4(std::uint16_t value) {
     char text[5];
     std::snprintf(text, sizeof text, "%04x", value);
@@ -56,19 +38,14 @@ std::string OrDash(const std::string& text) { return text.empty() ? "-" : text; 
 Json Summary(const BridgeInfo& b) {
     return {{"id", b.id},           {"location", b.location},       {"vid", Hex4(b.vendor)},
             {"pid", Hex4(b.product)}, {"backend", b.backend},        {"driver", b.driver},
-            {"device", b.deviceName}, {"state", StateWord(b.state)}, {"power", PowerWord(b.power)},
+            {"device", b.deviceName}, {"state", usb::StateName(b.state)}, {"power", usb::PowerName(b.power)},
             {"handles", b.handles},   {"interface", b.interfacePath}};
 }
 
-// The system states as the power manager numbers them, S0 working to S5 off.
-constexpr std::array<std::pair<usb::SystemPower, const char*>, 6> kSystemStates = {{
-    {usb::SystemPower::Working, "S0"},
-    {usb::SystemPower::S1, "S1"},
-    {usb::SystemPower::S2, "S2"},
-    {usb::SystemPower::S3, "S3"},
-    {usb::SystemPower::Hibernate, "S4"},
-    {usb::SystemPower::Shutdown, "S5"},
-}};
+// The system states, working to off.
+constexpr std::array<usb::SystemPower, 6> kSystemStates = {usb::SystemPower::Working, usb::SystemPower::S1,
+                                                          usb::SystemPower::S2,      usb::SystemPower::S3,
+                                                          usb::SystemPower::Hibernate, usb::SystemPower::Shutdown};
 
 std::string EndpointType(std::uint8_t attributes) {
     static constexpr const char* kTypes[] = {"control", "isochronous", "bulk", "interrupt"};
@@ -105,7 +82,7 @@ std::string BridgeTable(const std::vector<BridgeInfo>& bridges) {
         {"ID", "LOCATION", "VID:PID", "BACKEND", "DRIVER", "DEVICE", "STATE", "POWER", "HANDLES"}};
     for (const BridgeInfo& b : bridges)
         rows.push_back({std::to_string(b.id), b.location, Hex4(b.vendor) + ":" + Hex4(b.product), OrDash(b.backend),
-                        OrDash(b.driver), OrDash(b.deviceName), StateWord(b.state), PowerWord(b.power),
+                        OrDash(b.driver), OrDash(b.deviceName), usb::StateName(b.state), usb::PowerName(b.power),
                         std::to_string(b.handles)});
     std::array<std::size_t, 9> widths{};
     for (const auto& row : rows)
@@ -148,7 +125,7 @@ std::string BridgeDetail(const BridgeInfo& b, bool json) {
                                          {"maxPacket", e.maxPacket}});
         j["endpoints"] = endpoints;
         Json states = Json::object();
-        for (const auto& [system, name] : kSystemStates) states[name] = PowerWord(b.capabilities.For(system));
+        for (const auto system : kSystemStates) states[usb::PowerName(system)] = usb::PowerName(b.capabilities.For(system));
         j["capabilities"] = {{"removable", b.capabilities.removable},
                              {"surpriseRemovalOk", b.capabilities.surpriseRemovalOk},
                              {"deviceState", states}};
@@ -161,14 +138,15 @@ std::string BridgeDetail(const BridgeInfo& b, bool json) {
         << "  Backend    " << OrDash(b.backend) << "\n"
         << "  Driver     " << OrDash(b.driver) << "\n"
         << "  Device     " << OrDash(b.deviceName) << "\n"
-        << "  State      " << StateWord(b.state) << "\n"
-        << "  Power      " << PowerWord(b.power) << "\n"
+        << "  State      " << usb::StateName(b.state) << "\n"
+        << "  Power      " << usb::PowerName(b.power) << "\n"
         << "  Handles    " << b.handles << "\n"
         << "  Interface  " << OrDash(b.interfacePath) << "\n";
     if (b.state == BridgeInfo::State::NoAccess) out << NoAccessHint(b);
     out << "Capabilities: removable " << (b.capabilities.removable ? "yes" : "no") << ", surprise removal "
         << (b.capabilities.surpriseRemovalOk ? "ok" : "not ok") << "\n ";
-    for (const auto& [system, name] : kSystemStates) out << ' ' << name << "->" << PowerWord(b.capabilities.For(system));
+    for (const auto system : kSystemStates)
+        out << ' ' << usb::PowerName(system) << "->" << usb::PowerName(b.capabilities.For(system));
     out << "\n";
     HexDump(out, "Device descriptor", b.deviceDescriptor);
     HexDump(out, "Configuration descriptor", b.configurationDescriptor);
@@ -198,7 +176,7 @@ std::string BridgeEventLine(const usb::BridgeEvent& event, bool json) {
         } else if (event.kind == Kind::Removed) {
             j["surprise"] = event.surprise;
         } else {
-            j["power"] = PowerWord(event.power);
+            j["power"] = usb::PowerName(event.power);
         }
         return j.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
     }
@@ -208,7 +186,7 @@ std::string BridgeEventLine(const usb::BridgeEvent& event, bool json) {
     else if (event.kind == Kind::Removed)
         line += event.surprise ? "surprise" : "orderly";
     else
-        line += PowerWord(event.power);
+        line += usb::PowerName(event.power);
     return line + "\n";
 }
 
