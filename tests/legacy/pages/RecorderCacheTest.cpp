@@ -129,6 +129,12 @@ TEST_F(RecorderCacheTest, OpeningFailsWithoutFilesOrWhenBlockZeroCannotBeFetched
     std::filesystem::resize_file(check_, 100);  // a check file of the wrong size
     EXPECT_EQ(init_VR(image_.c_str(), check_.c_str()), 8u);
 
+    // Over USB without the card access library: 4096.
+    ::setenv("MURMEX_PROGRAM_DIR", (dir_.string() + "/").c_str(), 1);
+    EXPECT_EQ(init_USB(0), 0);
+    EXPECT_EQ(init_VR(image_.c_str(), check_.c_str()), 4096u);
+    ::unsetenv("MURMEX_PROGRAM_DIR");
+
     // Page k of block 0 lost: 256 + k, and the cache is as it was, its
     // first eight pages still untrusted in memory too.
     for (const std::uint32_t k : {0u, 1u, 12u}) {
