@@ -33,6 +33,12 @@ using Page = std::array<std::uint8_t, kPageBytes>;
 
 class PageCache {
 public:
+    // Before a cache is opened, block 0 reads as an empty card's.
+    PageCache() {
+        blockZero_.fill(0xFF);
+        work_.fill(0xFF);
+    }
+
     // Makes both files new: every page 0xFF and every bit set.
     static bool MakeFiles(const std::string& imagePath, const std::string& checkPath);
 
