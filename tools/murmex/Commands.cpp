@@ -93,9 +93,12 @@ int ReportUnreadable(TerminalFrontEnd& frontEnd, const Listed& listed) {
 }
 
 // The selection a MSG list names, in list order; every message when empty.
+// The texts of messages that could not be described go to `unreadable`.
 std::optional<std::vector<std::uint32_t>> Select(Card& card, const std::vector<std::string>& operands,
-                                                 const StoredNameCodec& names) {
+                                                 const StoredNameCodec& names,
+                                                 std::vector<std::string>* unreadable = nullptr) {
     const Listed listed = ListMessages(card.Recorder(), std::nullopt, names);
+    if (unreadable) *unreadable = listed.unreadable;
     std::vector<std::uint32_t> items;
     if (operands.empty()) {
         for (const auto& m : listed.messages) items.push_back(ItemData(m.folder, m.slot));
@@ -146,8 +149,12 @@ int RunGet(const Options& o) {
     if (!names) return kUsageError;
     Card card(o);
     if (int status = card.Open(o)) return status;
-    const auto selection = Select(card, o.operands, *names);
+    std::vector<std::string> unreadable;
+    const auto selection = Select(card, o.operands, *names, &unreadable);
     if (!selection) return kUsageError;
+    // A message that cannot even be described is not got: said, and the
+    // run fails, after the others are got.
+    for (const auto& text : unreadable) card.frontEnd.Error(text);
     std::error_code ec;
     std::filesystem::create_directories(o.outputDir, ec);
     if (!std::filesystem::is_directory(o.outputDir)) {
@@ -158,7 +165,8 @@ int RunGet(const Options& o) {
     if (folder.back() != '/') folder += '/';
     DownloadJob job(card.Recorder(), card.Device(), card.frontEnd, *selection, folder);
     job.SetNameCodec(*names);
-    return RunJob(card.Recorder(), job);
+    const int status = RunJob(card.Recorder(), job);
+    return status == kOk && !unreadable.empty() ? kFailed : status;
 }
 
 int RunPut(const Options& o) {

@@ -2,6 +2,7 @@
 // recorder at the parallel port and in the emulated USB card bridge. The
 // card verbs on the same card as an image are the yardstick.
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "MurmexCliFixture.h"
 
@@ -14,8 +15,8 @@ class MurmexLegacy : public MurmexCli {
 protected:
     // A marker-format card with two data messages and a voice message, and
     // the recorder's copy of it.
-    void MakeRecorder() {
-        WriteFile(dir_ / "report.doc", RandomBytes(40000, 5));
+    void MakeRecorder(std::size_t reportBytes = 40000) {
+        WriteFile(dir_ / "report.doc", RandomBytes(reportBytes, 5));
         WriteFile(dir_ / "note.txt", "a short note");
         WriteFile(dir_ / "speech.wav", SpeechWav());
         ASSERT_EQ(Run("format card.tmf --variant 0xFF000005").status, 0);
@@ -98,6 +99,48 @@ TEST_F(MurmexLegacy, DumpCopiesEveryPageAndLeavesNoFileWhenTheRecorderFails) {
     EXPECT_EQ(cut.status, 1);
     EXPECT_NE(cut.err.find("did not give the page"), std::string::npos) << cut.err;
     EXPECT_FALSE(fs::exists(dir_ / "cut.img"));
+}
+
+// A get cut off at each page the recorder answers: the get fails without a
+// partial file, and after the next run the cache trusts no page that is not
+// the recorder's.
+TEST_F(MurmexLegacy, AGetCutAtAnyPageLeavesNoStalePageTrusted) {
+    MakeRecorder(2000);
+    // The cache knows the directory and the headers; the rest is to fetch.
+    ASSERT_EQ(Run("legacy --cache c info", Lpt()).status, 0);
+    // The messages lie in the first blocks; nothing else changes.
+    const std::size_t watched = 8 * 16384;
+    const std::string image = ReadFile(dir_ / "c/recorder.img").substr(0, watched);
+    const std::string check = ReadFile(dir_ / "c/recorder.chk");
+    const std::string recorder = ReadFile(dir_ / "recorder.tmf").substr(0, watched);
+    fs::remove(dir_ / "lpt.log");
+    ASSERT_EQ(Run("legacy --cache c get -o clean", Lpt()).status, 0);
+    std::vector<std::uint64_t> cuts;
+    std::uint64_t answered = 0;
+    std::istringstream log(ReadFile(dir_ / "lpt.log"));
+    for (std::string line; std::getline(log, line);) {
+        if (line[0] == 'R') cuts.push_back(answered + 2 + 100);  // inside the page's data
+        answered += line[0] == 'R' ? 2 + 513 : 2;
+    }
+    ASSERT_GT(cuts.size(), 8u);
+    for (const std::uint64_t cut : cuts) {
+        SCOPED_TRACE(cut);
+        std::fstream(dir_ / "c/recorder.img", std::ios::binary | std::ios::in | std::ios::out).write(image.data(), watched);
+        WriteFile(dir_ / "c/recorder.chk", check);
+        fs::remove_all(dir_ / "out");
+        const Result got = Run("legacy --cache c get -o out", Lpt(",stall=" + std::to_string(cut)));
+        EXPECT_EQ(got.status, 1);
+        for (const auto& entry : fs::directory_iterator(dir_ / "clean"))
+            if (fs::exists(dir_ / "out" / entry.path().filename()))
+                EXPECT_EQ(ReadFile(dir_ / "out" / entry.path().filename()), ReadFile(entry.path()));
+        ASSERT_EQ(Run("legacy --cache c ls", Lpt()).status, 0);
+        const std::string bits = ReadFile(dir_ / "c/recorder.chk");
+        std::string cached(watched, '\0');
+        std::ifstream(dir_ / "c/recorder.img", std::ios::binary).read(cached.data(), watched);
+        for (std::size_t a = 0; a < watched; a += 512)
+            if (static_cast<std::uint8_t>(bits[a >> 12]) & (0x80 >> ((a >> 9) & 7)))
+                ASSERT_EQ(cached.compare(a, 512, recorder, a, 512), 0) << "page " << a;
+    }
 }
 
 TEST_F(MurmexLegacy, UsageAndUnreachableRecordersHaveTheirExitStatus) {
