@@ -20,6 +20,11 @@ echo "== core tests under ASan+UBSan"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j"$(nproc)" -L core
 
+echo "== the USB stack's stress test under ThreadSanitizer"
+"$top/scripts/build.sh" build-tsan "${sanitized[@]}" -DMURMEX_TSAN=ON
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 timeout 120 \
+  ctest --test-dir build-tsan --output-on-failure -R DeviceManagerStress
+
 if command -v clang++ >/dev/null && [ -f "$top/fuzz/run-short.sh" ]; then
   echo "== fuzz targets, a short run each"
   CC=clang CXX=clang++ "$top/scripts/build.sh" build-fuzz "${sanitized[@]}" -DMURMEX_FUZZ=ON -DMURMEX_SANITIZE=ON \
