@@ -85,13 +85,7 @@ void TavrinDevice::VendorRequest(const std::shared_ptr<IoRequest>& request) {
         request->Complete(usb::kStatusInvalidParameter, 0);
         return;
     }
-    usb::ControlSetup setup;
-    setup.requestType = static_cast<std::uint8_t>(usb::kTypeVendor | usb::kRecipientDevice |
-                                                  (record->deviceToHost ? usb::kDirectionIn : 0));
-    setup.request = record->request;
-    setup.value = record->value;
-    setup.index = record->index;
-    setup.length = record->length;
+    const usb::ControlSetup setup = record->Setup(usb::kRecipientDevice);
 
     // Device to host: the data arrive in the request's own buffer, which is as
     // large as the caller's output buffer and no larger.

@@ -121,13 +121,7 @@ NtStatus Tavrin2Device::VendorRequest(IoRequest& request, std::uint32_t& informa
     const std::size_t room = record->deviceToHost ? request.buffer.size() : usb::VendorRequestIn::kDataBytes;
     if (record->length > room) return usb::kStatusInvalidParameter;
 
-    usb::ControlSetup setup;
-    setup.requestType = static_cast<std::uint8_t>(usb::kTypeVendor | usb::kRecipientEndpoint |
-                                                  (record->deviceToHost ? usb::kDirectionIn : 0));
-    setup.request = record->request;
-    setup.value = record->value;
-    setup.index = record->index;
-    setup.length = record->length;
+    const usb::ControlSetup setup = record->Setup(usb::kRecipientEndpoint);
     const std::span<std::uint8_t> data = record->deviceToHost ? request.buffer.first(record->length)
                                                               : std::span<std::uint8_t>(record->data).first(record->length);
     // Device to host takes a short answer; host to device must move it all.

@@ -29,4 +29,14 @@ std::optional<VendorRequestIn> VendorRequestIn::Decode(std::span<const std::uint
     return record;
 }
 
+ControlSetup VendorRequestIn::Setup(std::uint8_t recipient) const {
+    ControlSetup setup;
+    setup.requestType = static_cast<std::uint8_t>(kTypeVendor | recipient | (deviceToHost ? kDirectionIn : 0));
+    setup.request = request;
+    setup.value = value;
+    setup.index = index;
+    setup.length = length;
+    return setup;
+}
+
 }  // namespace murmex::usb

@@ -9,6 +9,8 @@
 #include <optional>
 #include <span>
 
+#include "UsbWire.h"
+
 namespace murmex::usb {
 
 // Device type 0x22, buffered, any access; functions 0x800 and 0x801.
@@ -32,6 +34,10 @@ struct VendorRequestIn {
     std::array<std::uint8_t, kBytes> Encode() const;
     // Nothing when the input is shorter than the record.
     static std::optional<VendorRequestIn> Decode(std::span<const std::uint8_t> input);
+
+    // The vendor control transfer the record asks for, addressed to
+    // `recipient` (kRecipientDevice or kRecipientEndpoint).
+    ControlSetup Setup(std::uint8_t recipient) const;
 };
 
 }  // namespace murmex::usb
