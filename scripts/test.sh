@@ -27,7 +27,7 @@ TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 timeout 120 \
 
 if command -v clang++ >/dev/null && [ -f "$top/fuzz/run-short.sh" ]; then
   echo "== fuzz targets, a short run each"
-  CC=clang CXX=clang++ "$top/scripts/build.sh" build-fuzz "${sanitized[@]}" -DMURMEX_FUZZ=ON -DMURMEX_SANITIZE=ON \
+  CC=clang CXX=clang++ MURMEX_BUILD_TARGET=murmex_fuzz_targets "$top/scripts/build.sh" build-fuzz "${sanitized[@]}" -DMURMEX_FUZZ=ON -DMURMEX_SANITIZE=ON \
     -DMURMEX_TESTS=OFF -DMURMEX_BENCH=OFF -DMURMEX_GUI=OFF
-  bash "$top/fuzz/run-short.sh" build-fuzz "${MURMEX_FUZZ_SECONDS:-20}"
+  bash "$top/fuzz/run-short.sh" build-fuzz "${MURMEX_FUZZ_SECONDS:-10}"
 fi

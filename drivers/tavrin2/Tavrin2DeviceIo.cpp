@@ -127,7 +127,9 @@ NtStatus Tavrin2Device::VendorRequest(IoRequest& request, std::uint32_t& informa
     // Device to host takes a short answer; host to device must move it all.
     const auto result = usb::ApplyShortRule(usb_.Control(setup, data), record->length, record->deviceToHost);
     if (!result.Ok()) return usb::ToNtStatus(result.status);
-    information = static_cast<std::uint32_t>(result.transferred);
+    // The count goes back as the bytes of the output buffer to copy out, so a
+    // host-to-device count (sent from the record) never passes that buffer.
+    information = static_cast<std::uint32_t>(std::min(result.transferred, request.buffer.size()));
     return usb::kStatusSuccess;
 }
 

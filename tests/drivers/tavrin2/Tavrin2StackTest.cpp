@@ -156,6 +156,8 @@ TEST_P(Tavrin2Test, IoControls) {
     usb::VendorRequestIn mode;  // host to device, no data stage
     mode.request = 10;
     mode.value = 3;
+    usb::VendorRequestIn modeWithData = mode;  // host to device, four bytes from the record
+    modeWithData.length = 4;
     usb::VendorRequestIn pastTheRecord = mode;  // more data than the record's 17 bytes
     pastTheRecord.length = 18;
 
@@ -183,6 +185,10 @@ TEST_P(Tavrin2Test, IoControls) {
          usb::kStatusSuccess, 8, {{Kind::ControlIn, 3, 0, 8, 0xC2}}},
         {"vendor write, to the endpoint", usb::kIoctlVendorCommand, encoded(mode), usb::kVendorOutputBytes,
          usb::kStatusSuccess, 0, {{Kind::ControlOut, 10, 3, 0, 0x42}}},
+        {"vendor write with data", usb::kIoctlVendorCommand, encoded(modeWithData), usb::kVendorOutputBytes,
+         usb::kStatusSuccess, 4, {{Kind::ControlOut, 10, 3, 4, 0x42}}},
+        {"vendor write, count beyond the output buffer", usb::kIoctlVendorCommand, encoded(modeWithData), 2,
+         usb::kStatusSuccess, 2, {{Kind::ControlOut, 10, 3, 4, 0x42}}},
         {"vendor write past the record", usb::kIoctlVendorCommand, encoded(pastTheRecord), usb::kVendorOutputBytes,
          usb::kStatusInvalidParameter, 0, {}},
     };
