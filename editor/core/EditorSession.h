@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "EditorFrontEnd.h"
@@ -167,6 +168,8 @@ private:
     // edits
     void StopForEdit();
     void ReplaceMain(std::int64_t at, std::int64_t removeLength, const std::uint8_t* insert, std::int64_t insertLength);
+    // The selection's byte range [lo, hi), kept inside the sound.
+    std::pair<std::int64_t, std::int64_t> SelectedBytes() const;
     void PlaceSelection(std::int64_t start, std::int64_t end);
     void CopyToClip();
     void ApplyStep(const EditStep& step, bool undo);

@@ -80,14 +80,21 @@ void EditorSession::ReplaceMain(std::int64_t at, std::int64_t removeLength, cons
     ResetDrawMain();
 }
 
+std::pair<std::int64_t, std::int64_t> EditorSession::SelectedBytes() const {
+    const std::int64_t size = MainWave.Size;
+    const std::int64_t lo = std::clamp<std::int64_t>(std::min(sel_.now.SPos, sel_.now.EPos), 0, size);
+    const std::int64_t hi = std::clamp<std::int64_t>(std::max(sel_.now.SPos, sel_.now.EPos), lo, size);
+    return {lo, hi};
+}
+
 void EditorSession::PlaceSelection(std::int64_t start, std::int64_t end) {
     sel_.now = {start, end, FindPosX(MainColumns, start), FindPosX(MainColumns, end)};
     sel_.Anchor();
 }
 
 void EditorSession::CopyToClip() {
-    const std::int64_t lo = std::min(sel_.now.SPos, sel_.now.EPos);
-    const std::int64_t length = std::abs(sel_.now.EPos - sel_.now.SPos);
+    const auto [lo, hi] = SelectedBytes();
+    const std::int64_t length = hi - lo;
     ClipWave.Grow(length);
     std::memcpy(ClipWave.data(), MainWave.data() + lo, static_cast<std::size_t>(length));
     ClipWave.Size = static_cast<std::int32_t>(length);
@@ -117,8 +124,7 @@ void EditorSession::DeleteRutin() {
     if (!Commands().del) return;
     StopForEdit();
     const SelectionPoints before = sel_.now;
-    const std::int64_t lo = std::min(sel_.now.SPos, sel_.now.EPos);
-    const std::int64_t hi = std::max(sel_.now.SPos, sel_.now.EPos);
+    const auto [lo, hi] = SelectedBytes();
     EditStep step{lo, {MainWave.data() + lo, MainWave.data() + hi}, {}, before, {}};
     ReplaceMain(lo, hi - lo, nullptr, 0);
     PlaceSelection(lo, lo);
@@ -134,8 +140,8 @@ void EditorSession::PasteRutin() {
     ShowOrHideClipWindow();
     fe_.ShowProgress("作業中.......", 6);
     const SelectionPoints before = sel_.now;
-    const std::int64_t lo = std::min(sel_.now.SPos, sel_.now.EPos);
-    const std::int64_t hi = sel_.HasRange() ? std::max(sel_.now.SPos, sel_.now.EPos) : lo;
+    const auto [lo, selectedEnd] = SelectedBytes();
+    const std::int64_t hi = sel_.HasRange() ? selectedEnd : lo;
     const std::int64_t clip = ClipWave.Size;
     EditStep step{lo, {MainWave.data() + lo, MainWave.data() + hi}, {ClipWave.data(), ClipWave.data() + clip}, before, {}};
     ReplaceMain(lo, hi - lo, ClipWave.data(), clip);
